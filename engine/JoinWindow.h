@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaly {
+
+/// The main window's pointer states, kept as the numbers the program's logic tests.
+enum class MousePointer : int { Default = 0, Wait = 11, Custom = 99 };
+
+/// What a join run needs of the window that starts it.
+class JoinWindow {
+public:
+    virtual ~JoinWindow() = default;
+
+    /// Number of entries in the input list.
+    virtual int ListCount() = 0;
+    /// Text of the entry at a 1-based position; throws RunTimeError when there is none.
+    virtual QString ListText(int position) = 0;
+    /// Progress bar value, 0 to 100.
+    virtual void SetProgressValue(int value) = 0;
+    virtual void SetProgressText(const QString& text) = 0;
+    virtual void SetMousePointer(MousePointer pointer) = 0;
+    /// A notice with an OK button, no icon, and the application title.
+    virtual void ShowNotice(const QString& text) = 0;
+    /// Lets the window system repaint and handle input.
+    virtual void Yield() = 0;
+};
+
+}  // namespace tessaly

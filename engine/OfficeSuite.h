@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessaly {
+
+/// An object that lives in the office suite (service manager, desktop, document, controller,
+/// frame, sheets, sheet, range, cursor, dispatcher, transferable). Opaque to the engine.
+class SuiteObject {
+public:
+    virtual ~SuiteObject() = default;
+};
+using SuiteRef = std::shared_ptr<SuiteObject>;
+
+/// The suite's name-and-value record.
+struct PropertyValue {
+    QString Name;
+    QVariant Value;
+};
+using PropertyValues = std::vector<PropertyValue>;
+
+/// A cell range's position: 0-based columns and rows.
+struct CellRangeAddress {
+    std::int32_t StartColumn = 0;
+    std::int32_t StartRow = 0;
+    std::int32_t EndColumn = 0;
+    std::int32_t EndRow = 0;
+};
+
+/// Where the cell cursor of a spreadsheet view stands, and how many rows its sheet has.
+struct CursorRoom {
+    std::int32_t Row = 0;
+    std::int32_t RowCount = 0;
+};
+
+/// The office-suite operations the join engine relies on. Every operation either does what it
+/// promises or throws RunTimeError with a readable description; an object the caller relies
+/// on is never returned empty, except where a result is documented as optional.
+class OfficeSuite {
+public:
+    virtual ~OfficeSuite() = default;
+
+    /// Reaches the suite; throws when it is absent.
+    virtual SuiteRef CreateServiceManager() = 0;
+    /// "com.sun.star.frame.Desktop" or "com.sun.star.frame.DispatchHelper".
+    virtual SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) = 0;
+    /// An empty record of the named structure; only "com.sun.star.beans.PropertyValue".
+    virtual PropertyValue Bridge_GetStruct(const SuiteRef& serviceManager,
+                                           const QString& typeName) = 0;
+    /// Opens a document; throws when no document results.
+    virtual SuiteRef loadComponentFromURL(const SuiteRef& desktop, const QString& url,
+                                          const QString& targetFrameName, std::int16_t searchFlags,
+                                          const PropertyValues& arguments) = 0;
+    virtual SuiteRef getCurrentController(const SuiteRef& document) = 0;
+    virtual SuiteRef getFrame(const SuiteRef& controller) = 0;
+    /// The sheet collection; throws when the document is not a spreadsheet.
+    virtual SuiteRef Sheets(const SuiteRef& document) = 0;
+    virtual std::int32_t getCount(const SuiteRef& sheets) = 0;
+    virtual SuiteRef getByIndex(const SuiteRef& sheets, std::int32_t index) = 0;
+    virtual void removeByName(const SuiteRef& sheets, const QString& name) = 0;
+    virtual SuiteRef getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left,
+                                            std::int32_t top, std::int32_t right,
+                                            std::int32_t bottom) = 0;
+    virtual SuiteRef createCursorByRange(const SuiteRef& sheet, const SuiteRef& range) = 0;
+    virtual void GotoEndOfUsedArea(const SuiteRef& cursor, bool expand) = 0;
+    virtual CellRangeAddress RangeAddress(const SuiteRef& cursor) = 0;
+    virtual void Select(const SuiteRef& controller, const SuiteRef& range) = 0;
+    virtual void executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame,
+                                 const QString& command, const QString& targetFrameName,
+                                 std::int16_t searchFlags, const PropertyValues& arguments) = 0;
+    virtual void Close(const SuiteRef& document, std::int16_t deliverOwnership) = 0;
+
+    // Moving a block without the shared system clipboard.
+
+    /// The controller shown in a frame.
+    virtual SuiteRef getController(const SuiteRef& frame) = 0;
+    /// The view's current selection as a transferable; empty when the view offers none.
+    virtual SuiteRef getTransferable(const SuiteRef& controller) = 0;
+    /// Pastes the transferable at the view's cell cursor.
+    virtual void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) = 0;
+    /// The view's cell cursor row and its sheet's number of rows.
+    virtual CursorRoom CellCursorRoom(const SuiteRef& controller) = 0;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+
+#include "DocumentStore.h"
+#include "OfficeSuite.h"
+#include "SuiteSettings.h"
+
+namespace tessaly {
+
+class UnoSession;
+
+/// The office-suite operations carried out by LibreOffice through its C++ API.
+class UnoOfficeSuite : public OfficeSuite, public DocumentStore {
+public:
+    explicit UnoOfficeSuite(std::shared_ptr<UnoSession> session);
+    ~UnoOfficeSuite() override;
+
+    /// True when the suite can be reached now (it is started if needed).
+    bool Reachable();
+
+    SuiteRef CreateServiceManager() override;
+    SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) override;
+    PropertyValue Bridge_GetStruct(const SuiteRef& serviceManager, const QString& typeName) override;
+    SuiteRef loadComponentFromURL(const SuiteRef& desktop, const QString& url,
+                                  const QString& targetFrameName, std::int16_t searchFlags,
+                                  const PropertyValues& arguments) override;
+    SuiteRef getCurrentController(const SuiteRef& document) override;
+    SuiteRef getFrame(const SuiteRef& controller) override;
+    SuiteRef Sheets(const SuiteRef& document) override;
+    std::int32_t getCount(const SuiteRef& sheets) override;
+    SuiteRef getByIndex(const SuiteRef& sheets, std::int32_t index) override;
+    void removeByName(const SuiteRef& sheets, const QString& name) override;
+    SuiteRef getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
+                                    std::int32_t right, std::int32_t bottom) override;
+    SuiteRef createCursorByRange(const SuiteRef& sheet, const SuiteRef& range) override;
+    void GotoEndOfUsedArea(const SuiteRef& cursor, bool expand) override;
+    CellRangeAddress RangeAddress(const SuiteRef& cursor) override;
+    void Select(const SuiteRef& controller, const SuiteRef& range) override;
+    void executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame, const QString& command,
+                         const QString& targetFrameName, std::int16_t searchFlags,
+                         const PropertyValues& arguments) override;
+    void Close(const SuiteRef& document, std::int16_t deliverOwnership) override;
+    SuiteRef getController(const SuiteRef& frame) override;
+    SuiteRef getTransferable(const SuiteRef& controller) override;
+    void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
+    CursorRoom CellCursorRoom(const SuiteRef& controller) override;
+
+    void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
+                    const QString& filterOptions) override;
+
+private:
+    template <typename Call>
+    auto Translate(const char* operation, Call&& call) -> decltype(call());
+
+    std::shared_ptr<UnoSession> session_;
+};
+
+}  // namespace tessaly

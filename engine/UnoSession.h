@@ -1,0 +1,48 @@
+#pragma once
+
+// The connection to the office suite, for the suite's own C++ API. Only the UNO
+// implementation and tests that build documents through the suite include this.
+
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <memory>
+
+#include "SofficeProcess.h"
+#include "SuiteSettings.h"
+
+namespace tessaly {
+
+class UnoSession {
+public:
+    explicit UnoSession(SuiteSettings settings);
+    ~UnoSession();
+
+    /// The suite's component context: connects, starting the suite when nothing answers.
+    /// Throws RunTimeError when the suite cannot be reached in time.
+    css::uno::Reference<css::uno::XComponentContext> Context();
+
+    /// True when a suite answers now; never starts one.
+    bool Answers();
+
+    /// Ends a suite we started ourselves (PrivateHeadless) and closes the connection.
+    void Shutdown();
+
+    /// Called when a call found the connection gone.
+    void ConnectionLost();
+
+    const SuiteSettings& Settings() const { return settings_; }
+
+private:
+    css::uno::Reference<css::uno::XComponentContext> TryConnect();
+    void StartSuite();
+
+    SuiteSettings settings_;
+    css::uno::Reference<css::uno::XComponentContext> remote_;
+    SofficeProcess process_;
+    bool lost_ = false;
+};
+
+/// The local UNO runtime, bootstrapped once for the process.
+css::uno::Reference<css::uno::XComponentContext> LocalUnoContext();
+
+}  // namespace tessaly

@@ -1,0 +1,249 @@
+#include "JoinCommand.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+#include <memory>
+
+#include "Contact.h"
+#include "FileUrl.h"
+#include "JoinRun.h"
+#include "UnoOfficeSuite.h"
+#include "UnoSession.h"
+
+namespace tessaly {
+
+ExportFormat ExportFormatFor(const QString& outputPath) {
+    const QString extension = QFileInfo(outputPath).suffix().toLower();
+    if (extension == QLatin1String("ods")) return {QStringLiteral("calc8"), {}};
+    if (extension == QLatin1String("fods")) return {QStringLiteral("OpenDocument Spreadsheet Flat XML"), {}};
+    if (extension == QLatin1String("xlsx")) return {QStringLiteral("Calc MS Excel 2007 XML"), {}};
+    if (extension == QLatin1String("xls")) return {QStringLiteral("MS Excel 97"), {}};
+    // Comma separated, double quotes around text, UTF-8.
+    if (extension == QLatin1String("csv")) return {QStringLiteral("Text - txt - csv (StarCalc)"), QStringLiteral("44,34,76,1")};
+    if (extension == QLatin1String("pdf")) return {QStringLiteral("calc_pdf_Export"), {}};
+    return {};
+}
+
+QString JoinUsage() {
+    return QStringLiteral(
+        "Usage: tessaly-join [--visible] -o OUTPUT INPUT...\n"
+        "\n"
+        "Stacks the used area of every sheet of the INPUT spreadsheet files, in the order given,\n"
+        "in the first sheet of one new document, and saves it as OUTPUT.\n"
+        "The format follows OUTPUT's extension: .ods, .fods, .xlsx, .xls, .csv or .pdf.\n"
+        "\n"
+        "Options:\n"
+        "  -o, --output OUTPUT  the file to write; never one of the inputs\n"
+        "  --visible            use your own LibreOffice, with its windows, instead of a\n"
+        "                       private headless one\n"
+        "  -h, --help           show this help\n"
+        "  -v, --version        show the version\n"
+        "\n"
+        "Progress and error reports go to standard error; the output's path is printed on\n"
+        "standard output once it is written.\n"
+        "Exit status: 0 all joined; 1 written, but some steps failed; 2 bad command line;\n"
+        "3 nothing written (LibreOffice unreachable or the save failed).\n");
+}
+
+JoinArguments ParseJoinArguments(const QStringList& arguments) {
+    JoinArguments parsed;
+    bool optionsEnded = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && (a == QLatin1String("-h") || a == QLatin1String("--help"))) {
+            parsed.Help = true;
+        } else if (!optionsEnded && (a == QLatin1String("-v") || a == QLatin1String("--version"))) {
+            parsed.Version = true;
+        } else if (!optionsEnded && a == QLatin1String("--visible")) {
+            parsed.Visible = true;
+        } else if (!optionsEnded && (a == QLatin1String("-o") || a == QLatin1String("--output"))) {
+            if (i + 1 >= arguments.size()) {
+                parsed.Error = QStringLiteral("%1 needs a file name").arg(a);
+                return parsed;
+            }
+            parsed.Output = arguments.at(++i);
+        } else if (!optionsEnded && a.startsWith(QLatin1String("--output="))) {
+            parsed.Output = a.mid(9);
+        } else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            parsed.Error = QStringLiteral("unknown option %1").arg(a);
+            return parsed;
+        } else {
+            parsed.Inputs << QFileInfo(a).absoluteFilePath();
+        }
+    }
+    if (parsed.Help || parsed.Version) return parsed;
+    if (parsed.Output.isEmpty()) {
+        parsed.Error = QStringLiteral("no output file given (-o OUTPUT)");
+    } else if (parsed.Inputs.isEmpty()) {
+        parsed.Error = QStringLiteral("no input files given");
+    } else {
+        parsed.Output = QFileInfo(parsed.Output).absoluteFilePath();
+    }
+    return parsed;
+}
+
+void ConsoleJoinWindow::SetProgressText(const QString& text) {
+    if (text.startsWith(QLatin1String("Processing: "))) {
+        ++round_;
+        out_ << QStringLiteral("[%1/%2] %3\n").arg(round_).arg(list_.Count()).arg(text);
+        out_.flush();
+    }
+}
+
+void ConsoleJoinWindow::ShowNotice(const QString& text) {
+    out_ << text << '\n';
+    out_.flush();
+}
+
+void ConsoleReport::Report(const QString& location, int step, const QString& description) {
+    out_ << QStringLiteral("Application Error: ")
+         << WithDisplayLineBreaks(BuildReportText(description, location, step, SupportEmailAddress))
+         << "\n\n";
+    out_.flush();
+}
+
+namespace {
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath())) return true;
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+// The private profile is kept between runs so that later runs start fast. Two runs at once
+// cannot share one profile: the second one gets a fresh temporary profile of its own.
+class PrivateProfile {
+public:
+    PrivateProfile() {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                              QStringLiteral("/tessaly");
+        if (QDir().mkpath(cache)) {
+            const QByteArray lockPath = QFile::encodeName(cache + QStringLiteral("/profile.lock"));
+            lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+                folder_ = cache + QStringLiteral("/libreoffice-profile");
+                return;
+            }
+        }
+        temporary_ = std::make_unique<QTemporaryDir>();
+        folder_ = temporary_->path();
+    }
+    ~PrivateProfile() {
+        if (lockFd_ >= 0) ::close(lockFd_);
+    }
+    const QString& Folder() const { return folder_; }
+
+private:
+    int lockFd_ = -1;
+    QString folder_;
+    std::unique_ptr<QTemporaryDir> temporary_;
+};
+
+}  // namespace
+
+int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    const JoinArguments parsed = ParseJoinArguments(arguments);
+    if (parsed.Help) {
+        out << JoinUsage();
+        return JoinExit::Joined;
+    }
+    if (parsed.Version) {
+        out << "tessaly-join " TESSALY_VERSION "\n";
+        return JoinExit::Joined;
+    }
+    auto usageError = [&](const QString& message) {
+        err << "tessaly-join: " << message << "\n" << "Try 'tessaly-join --help'.\n";
+        return JoinExit::BadUsage;
+    };
+    if (!parsed.Error.isEmpty()) return usageError(parsed.Error);
+
+    const ExportFormat format = ExportFormatFor(parsed.Output);
+    if (format.FilterName.isEmpty()) {
+        return usageError(QStringLiteral("cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
+                              .arg(parsed.Output));
+    }
+    for (const QString& input : parsed.Inputs) {
+        if (SameFile(input, parsed.Output)) {
+            return usageError(QStringLiteral("the output %1 is also an input; choose another output file")
+                                  .arg(parsed.Output));
+        }
+    }
+    const QFileInfo outputFolder(QFileInfo(parsed.Output).absolutePath());
+    if (!outputFolder.isDir() || !outputFolder.isWritable()) {
+        return usageError(QStringLiteral("cannot write into the folder %1").arg(outputFolder.filePath()));
+    }
+    if (QFileInfo(parsed.Output).isDir()) {
+        return usageError(QStringLiteral("the output %1 is a folder").arg(parsed.Output));
+    }
+
+    std::unique_ptr<PrivateProfile> profile;
+    SuiteSettings settings;
+    if (parsed.Visible) {
+        settings.SuiteMode = SuiteSettings::Mode::UserSuite;
+        settings.PipeName = UserSuitePipeName();
+    } else {
+        profile = std::make_unique<PrivateProfile>();
+        settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+        settings.PipeName = QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid());
+        settings.ProfileFolder = profile->Folder();
+    }
+    const auto session = std::make_shared<UnoSession>(settings);
+    UnoOfficeSuite suite(session);
+    try {
+        session->Context();
+    } catch (const RunTimeError& e) {
+        err << "tessaly-join: cannot reach LibreOffice: " << e.Description() << "\n";
+        return JoinExit::NothingWritten;
+    }
+
+    InputList list(parsed.Inputs);
+    ConsoleJoinWindow window(list, err);
+    ConsoleReport report(err);
+    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = !parsed.Visible});
+    const JoinResult result = run.Run();
+    if (!result.TargetDocument) {
+        err << "tessaly-join: no joined document was made; " << parsed.Output << " is left as it was\n";
+        return JoinExit::NothingWritten;
+    }
+
+    // Written beside the output under another name first, so that a failed save never
+    // leaves a damaged or partial file under the output's name.
+    const QFileInfo target(parsed.Output);
+    const QString partial = target.absolutePath() + QStringLiteral("/.%1.%2.partial.%3")
+                                                        .arg(target.completeBaseName())
+                                                        .arg(getpid())
+                                                        .arg(target.suffix());
+    int exitCode = result.Failures == 0 ? JoinExit::Joined : JoinExit::StepsFailed;
+    try {
+        suite.storeToURL(result.TargetDocument, FileUrlFromPath(partial), format.FilterName,
+                         format.FilterOptions);
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(parsed.Output).constData()) != 0) {
+            throw RunTimeError(QStringLiteral("could not replace %1").arg(parsed.Output));
+        }
+        out << parsed.Output << "\n";
+    } catch (const RunTimeError& e) {
+        QFile::remove(partial);
+        err << "tessaly-join: could not save " << parsed.Output << ": " << e.Description() << "\n";
+        exitCode = JoinExit::NothingWritten;
+    }
+    try {
+        suite.Close(result.TargetDocument, 0);
+    } catch (const RunTimeError&) {
+        // The suite is ended next; the document goes with it.
+    }
+    session->Shutdown();
+    return exitCode;
+}
+
+}  // namespace tessaly

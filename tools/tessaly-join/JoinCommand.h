@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include "ErrorReport.h"
+#include "InputList.h"
+#include "JoinWindow.h"
+
+namespace tessaly {
+
+/// Exit codes of tessaly-join.
+namespace JoinExit {
+constexpr int Joined = 0;          // every file joined, output written
+constexpr int StepsFailed = 1;     // output written, but some steps failed (reported)
+constexpr int BadUsage = 2;        // nothing done
+constexpr int NothingWritten = 3;  // the suite or the save failed; OUTPUT untouched
+}  // namespace JoinExit
+
+/// The export filter for an output file name, chosen by its extension; empty when unknown.
+struct ExportFormat {
+    QString FilterName;
+    QString FilterOptions;
+};
+ExportFormat ExportFormatFor(const QString& outputPath);
+
+/// The parsed command line.
+struct JoinArguments {
+    bool Visible = false;
+    bool Help = false;
+    bool Version = false;
+    QString Output;       // absolute
+    QStringList Inputs;   // absolute, in the order given
+    QString Error;        // set when the command line is unusable
+};
+JoinArguments ParseJoinArguments(const QStringList& arguments);
+
+QString JoinUsage();
+
+/// Shows the run's progress and notices as lines of text.
+class ConsoleJoinWindow : public JoinWindow {
+public:
+    ConsoleJoinWindow(const InputList& list, QTextStream& out) : list_(list), out_(out) {}
+    int ListCount() override { return list_.Count(); }
+    QString ListText(int position) override { return list_.TextAt(position); }
+    void SetProgressValue(int value) override { value_ = value; }
+    void SetProgressText(const QString& text) override;
+    void SetMousePointer(MousePointer) override {}
+    void ShowNotice(const QString& text) override;
+    void Yield() override {}
+
+private:
+    const InputList& list_;
+    QTextStream& out_;
+    int value_ = 0;
+    int round_ = 0;
+};
+
+/// Prints each error report, with its line breaks as the terminal shows them.
+class ConsoleReport : public ErrorReport {
+public:
+    explicit ConsoleReport(QTextStream& out) : out_(out) {}
+    void Report(const QString& location, int step, const QString& description) override;
+
+private:
+    QTextStream& out_;
+};
+
+/// Runs tessaly-join; returns its exit code.
+int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+}  // namespace tessaly
