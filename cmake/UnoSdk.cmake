@@ -19,6 +19,7 @@ set(TESSALY_UNO_TYPES
     com.sun.star.connection.NoConnectException
     com.sun.star.container.XIndexAccess
     com.sun.star.container.XNameContainer
+    com.sun.star.container.XNamed
     com.sun.star.datatransfer.XTransferableSupplier
     com.sun.star.frame.XComponentLoader
     com.sun.star.frame.XController

@@ -1,6 +1,7 @@
 #include "JoinRun.h"
 
 #include <cmath>
+#include <limits>
 
 #include "FileUrl.h"
 #include "SheetAppender.h"
@@ -18,12 +19,8 @@ void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sh
 int ProgressValue(int i, int count) {
     if (count == 0) throw RunTimeError(QStringLiteral("Division by zero"));
     const double value = std::floor(double(i) / double(count) * 100.0);
-    // The list can shrink under a running join; the bar holds 0 to 100 only.
-    if (value < 0.0 || value > 100.0) {
-        throw RunTimeError(QStringLiteral("Invalid property value: progress %1 (file %2 of %3)")
-                               .arg(value)
-                               .arg(i)
-                               .arg(count));
+    if (value < double(std::numeric_limits<int>::min()) || value > double(std::numeric_limits<int>::max())) {
+        throw RunTimeError(QStringLiteral("Overflow: progress %1 of %2").arg(i).arg(count));
     }
     return int(value);
 }

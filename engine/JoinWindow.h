@@ -16,7 +16,7 @@ public:
     virtual int ListCount() = 0;
     /// Text of the entry at a 1-based position; throws RunTimeError when there is none.
     virtual QString ListText(int position) = 0;
-    /// Progress bar value, 0 to 100.
+    /// Progress bar value: 0 to 100, more when the list shrank during the run (a full bar).
     virtual void SetProgressValue(int value) = 0;
     virtual void SetProgressText(const QString& text) = 0;
     virtual void SetMousePointer(MousePointer pointer) = 0;

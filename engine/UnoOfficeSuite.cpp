@@ -108,6 +108,11 @@ QString LocalPathOf(const QString& url) {
 
 }  // namespace
 
+uno::Reference<uno::XInterface> UnoObjectOf(const SuiteRef& ref) {
+    const auto* object = dynamic_cast<const UnoObject*>(ref.get());
+    return object ? object->Object : uno::Reference<uno::XInterface>();
+}
+
 UnoOfficeSuite::UnoOfficeSuite(std::shared_ptr<UnoSession> session) : session_(std::move(session)) {}
 
 UnoOfficeSuite::~UnoOfficeSuite() = default;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "OfficeSuite.h"
 #include "SofficeProcess.h"
 #include "SuiteSettings.h"
 
@@ -41,6 +42,9 @@ private:
     SofficeProcess process_;
     bool lost_ = false;
 };
+
+/// The suite's own object behind one of ours; empty when there is none.
+css::uno::Reference<css::uno::XInterface> UnoObjectOf(const SuiteRef& ref);
 
 /// The local UNO runtime, bootstrapped once for the process.
 css::uno::Reference<css::uno::XComponentContext> LocalUnoContext();

@@ -1,0 +1,246 @@
+// How much the join costs on top of what the suite needs anyway to open and close the same
+// files. Both sides run in one private headless suite, so starting the suite, the profile and
+// the connection are paid once and weigh on neither side.
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "FileUrl.h"
+#include "InputList.h"
+#include "JoinRun.h"
+#include "SheetAppender.h"
+#include "UnoOfficeSuite.h"
+#include "UnoSession.h"
+
+using namespace tessaly;
+
+namespace {
+
+QTextStream out(stdout);
+QTextStream err(stderr);
+
+// Nobody watches a benchmark: progress goes nowhere, and the list never changes.
+class QuietJoinWindow : public JoinWindow {
+public:
+    explicit QuietJoinWindow(const InputList& list) : list_(list) {}
+    int ListCount() override { return list_.Count(); }
+    QString ListText(int position) override { return list_.TextAt(position); }
+    void SetProgressValue(int) override {}
+    void SetProgressText(const QString&) override {}
+    void SetMousePointer(MousePointer) override {}
+    void ShowNotice(const QString&) override {}
+    void Yield() override {}
+
+private:
+    const InputList& list_;
+};
+
+// A failing step is not what is measured, but it changes what is measured: the first few are
+// shown so that a fast run can be told apart from one that skipped its work.
+class CountingReport : public ErrorReport {
+public:
+    void Report(const QString& location, int step, const QString& description) override {
+        if (++count_ <= 3) err << "  join failure at step " << step << ": " << description << "\n";
+        err.flush();
+    }
+    int Count() const { return count_; }
+
+private:
+    int count_ = 0;
+};
+
+struct Census {
+    int Sheets = 0;
+    qint64 Rows = 0;
+};
+
+// Rows of a sheet's used area counted from A1, as the join takes them.
+qint64 UsedRows(OfficeSuite& suite, const SuiteRef& sheet) {
+    const SuiteRef cursor = suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
+    suite.GotoEndOfUsedArea(cursor, false);
+    return qint64(suite.RangeAddress(cursor).EndRow) + 1;
+}
+
+SuiteRef OpenHidden(OfficeSuite& suite, const SuiteRef& desktop, const QString& path) {
+    return suite.loadComponentFromURL(desktop, FileUrlFromPath(path), QStringLiteral("_blank"), 0,
+                                      {MakePropertyValue(suite, QStringLiteral("Hidden"), true)});
+}
+
+SuiteRef Desktop(OfficeSuite& suite) {
+    return suite.createInstance(suite.CreateServiceManager(), QStringLiteral("com.sun.star.frame.Desktop"));
+}
+
+double Seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+double BareLoadAndClose(OfficeSuite& suite, const QStringList& files) {
+    const SuiteRef desktop = Desktop(suite);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& file : files) suite.Close(OpenHidden(suite, desktop, file), 0);
+    return Seconds(timer);
+}
+
+struct JoinRound {
+    double Seconds = 0;
+    int Failures = 0;
+    qint64 JoinedRows = -1;
+};
+
+JoinRound TimedJoin(OfficeSuite& suite, const QStringList& files) {
+    const InputList list(files);
+    QuietJoinWindow window(list);
+    CountingReport report;
+    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = true});
+    QElapsedTimer timer;
+    timer.start();
+    const JoinResult result = run.Run();
+    JoinRound round{.Seconds = ::Seconds(timer), .Failures = report.Count()};
+    if (result.TargetDocument) {
+        round.JoinedRows = UsedRows(suite, suite.getByIndex(suite.Sheets(result.TargetDocument), 0));
+        suite.Close(result.TargetDocument, 0);
+    }
+    return round;
+}
+
+Census Count(OfficeSuite& suite, const QStringList& files) {
+    Census census;
+    const SuiteRef desktop = Desktop(suite);
+    for (const QString& file : files) {
+        const SuiteRef document = OpenHidden(suite, desktop, file);
+        const SuiteRef sheets = suite.Sheets(document);
+        const int count = suite.getCount(sheets);
+        census.Sheets += count;
+        for (int i = 0; i < count; ++i) census.Rows += UsedRows(suite, suite.getByIndex(sheets, i));
+        suite.Close(document, 0);
+    }
+    return census;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The suite is a child of ours; its memory is where the documents live, so its growth from
+// round to round is worth seeing.
+QString SuiteMemory() {
+    const QString self = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        const QStringList lines = QString::fromLatin1(status.readAll()).split(QLatin1Char('\n'));
+        auto field = [&](const char* name) {
+            for (const QString& line : lines) {
+                if (line.startsWith(QLatin1String(name))) return line.section(QLatin1Char(':'), 1).simplified();
+            }
+            return QString();
+        };
+        if (field("Name:") == QLatin1String("soffice.bin") && field("PPid:") == self) {
+            return QStringLiteral("suite RSS %1, peak %2").arg(field("VmRSS:"), field("VmHWM:"));
+        }
+    }
+    return QStringLiteral("suite memory unknown");
+}
+
+int Usage() {
+    err << "Usage: tessaly_join_bench [--rounds N] [--profile FOLDER] FILE...\n"
+           "Times opening and closing FILEs against joining them, in one private headless suite.\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    int rounds = 3;
+    QString profileFolder;
+    QStringList files;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--rounds") && hasValue) {
+            rounds = arguments.at(++i).toInt();
+        } else if (a == QLatin1String("--profile") && hasValue) {
+            profileFolder = arguments.at(++i);
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            return Usage();
+        } else {
+            files << QFileInfo(a).absoluteFilePath();
+        }
+    }
+    if (files.isEmpty() || rounds < 1) return Usage();
+
+    QTemporaryDir temporaryProfile;
+    SuiteSettings settings;
+    settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+    settings.PipeName = QStringLiteral("tessaly-bench-%1-%2").arg(getuid()).arg(getpid());
+    settings.ProfileFolder = profileFolder.isEmpty() ? temporaryProfile.path() : profileFolder;
+    const auto session = std::make_shared<UnoSession>(settings);
+    UnoOfficeSuite suite(session);
+
+    std::vector<double> bare, joined;
+    int failures = 0;
+    qint64 joinedRows = -1;
+    Census census;
+    try {
+        QElapsedTimer start;
+        start.start();
+        session->Context();
+        out << QStringLiteral("suite started in %1 s\n").arg(Seconds(start), 0, 'f', 2);
+
+        // The first document pays for loading the spreadsheet module and its filters.
+        start.restart();
+        suite.Close(OpenHidden(suite, Desktop(suite), files.first()), 0);
+        out << QStringLiteral("first document opened and closed in %1 s\n").arg(Seconds(start), 0, 'f', 2);
+        out.flush();
+
+        for (int r = 1; r <= rounds; ++r) {
+            bare.push_back(BareLoadAndClose(suite, files));
+            const JoinRound round = TimedJoin(suite, files);
+            joined.push_back(round.Seconds);
+            failures += round.Failures;
+            joinedRows = round.JoinedRows;
+            out << QStringLiteral("round %1: bare %2 s, join %3 s, %4 failures, %5 joined rows; %6\n")
+                       .arg(r)
+                       .arg(bare.back(), 0, 'f', 2)
+                       .arg(round.Seconds, 0, 'f', 2)
+                       .arg(round.Failures)
+                       .arg(round.JoinedRows)
+                       .arg(SuiteMemory());
+            out.flush();
+        }
+        census = Count(suite, files);
+    } catch (const RunTimeError& e) {
+        err << "tessaly_join_bench: " << e.Description() << "\n";
+        return 1;
+    }
+    session->Shutdown();
+
+    const double bareMedian = Median(bare), joinMedian = Median(joined);
+    out << "\n"
+        << QStringLiteral("files             %1\n").arg(files.size())
+        << QStringLiteral("sheets            %1\n").arg(census.Sheets)
+        << QStringLiteral("rows              %1 (joined sheet of the last round: %2)\n")
+               .arg(census.Rows)
+               .arg(joinedRows)
+        << QStringLiteral("rounds            %1\n").arg(rounds)
+        << QStringLiteral("bare open+close   %1 s (median)\n").arg(bareMedian, 0, 'f', 2)
+        << QStringLiteral("join              %1 s (median)\n").arg(joinMedian, 0, 'f', 2)
+        << QStringLiteral("join / bare       %1\n").arg(joinMedian / bareMedian, 0, 'f', 2)
+        << QStringLiteral("join failures     %1 (all rounds)\n").arg(failures);
+    out.flush();
+    // A benchmark of a run that skipped work or lost rows measures the wrong thing.
+    return failures == 0 && joinedRows == census.Rows ? 0 : 1;
+}

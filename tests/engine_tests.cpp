@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "FakeOfficeSuite.h"
+#include "FileUrl.h"
+#include "JoinRun.h"
+#include "Recorders.h"
+#include "SheetAppender.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+// A join run on the fake suite, with one shared log of suite calls and window events.
+struct Rig {
+    QStringList log;
+    FakeOfficeSuite suite{log};
+    InputList list;
+    RecordingJoinWindow window{list, log};
+    RecordingReport report;
+    JoinRun run{suite, window, report};
+
+    void AddFile(const QString& path, std::vector<CellRangeAddress> usedAreas) {
+        list.Append(path);
+        suite.Documents[FileUrlFromPath(path)] = FakeDocument{std::move(usedAreas)};
+    }
+    QStringList Matching(const QString& prefix) const {
+        QStringList found;
+        for (const QString& line : log) {
+            if (line.startsWith(prefix)) found << line;
+        }
+        return found;
+    }
+};
+
+const QString ServiceManager = "CreateObject(com.sun.star.ServiceManager)";
+const QString PropertyStruct = "Bridge_GetStruct(com.sun.star.beans.PropertyValue)";
+
+}  // namespace
+
+TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
+    Rig rig;
+    rig.AddFile("/data/q1.ods", {{0, 0, 2, 9}, {0, 0, 0, 0}, {0, 0, 4, 4}});
+
+    rig.run.Run();
+
+    QStringList expected = {
+        // The target document, its dispatcher and frame.
+        ServiceManager,
+        "createInstance(com.sun.star.frame.Desktop)",
+        ServiceManager,
+        PropertyStruct,
+        "loadComponentFromURL(private:factory/scalc, _blank, 0, [Hidden=false:bool])",
+        "createInstance(com.sun.star.frame.DispatchHelper)",
+        "getCurrentController(Target)",
+        "getFrame(TargetController)",
+        // The file.
+        "progress 100",
+        "text Processing: q1.ods",
+        "yield",
+        "pointer 11",
+        ServiceManager,
+        "createInstance(com.sun.star.frame.Desktop)",
+        ServiceManager,
+        PropertyStruct,
+        "loadComponentFromURL(file:///data/q1.ods, _blank, 0, [Hidden=false:bool])",
+        "createInstance(com.sun.star.frame.DispatchHelper)",
+        "getCurrentController(Source)",
+        "getFrame(SourceController)",
+        "Sheets(Source)",
+        "getCount(SourceSheets)",
+    };
+    const std::vector<std::pair<int, int>> ends = {{2, 9}, {0, 0}, {4, 4}};
+    for (int i = 1; i <= 3; ++i) {
+        expected << "yield" << ServiceManager << PropertyStruct
+                 << QString("executeDispatch(Dispatcher2, SourceFrame, .uno:JumpToTable, \"\", 0, [Nr=%1:int])").arg(i)
+                 << QString("getByIndex(%1)").arg(i - 1)
+                 << QString("getCellRangeByPosition(Sheet%1, 0, 0, 0, 0)").arg(i)
+                 << QString("createCursorByRange(Sheet%1, Range)").arg(i)
+                 << "GotoEndOfUsedArea(false)"
+                 << "RangeAddress"
+                 << QString("getCellRangeByPosition(Sheet%1, 0, 0, %2, %3)").arg(i).arg(ends[i - 1].first).arg(ends[i - 1].second)
+                 << "Select(SourceController, Range)"
+                 << "getTransferable(SourceController)"
+                 << "getController(TargetFrame)"
+                 << "CellCursorRoom(TargetController)"
+                 << "insertTransferable(TargetController, Block)"
+                 << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToEndOfData, \"\", 0, [])"
+                 << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoDown, \"\", 0, [])"
+                 << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])";
+    }
+    expected << "Close(Source, 0)"
+             // The spare sheets, the window put back, the notice.
+             << "Sheets(Target)" << "removeByName(Sheet2)"
+             << "Sheets(Target)" << "removeByName(Sheet3)"
+             << "pointer 0" << "progress 0" << "text Progress Bar" << "notice Done.";
+    EXPECT_EQ(rig.log, expected);
+    EXPECT_TRUE(rig.report.Reports.empty());
+    EXPECT_EQ(rig.suite.TargetSheetsLeft(), QStringList{"Sheet1"});
+    EXPECT_FALSE(rig.run.JoinRunning());
+}
+
+TEST(JoinRun, ViewWithoutTransferableFallsBackToCopyAndPaste) {
+    Rig rig;
+    rig.suite.OffersTransferables = false;
+    rig.AddFile("/data/a.ods", {{0, 0, 1, 1}});
+
+    rig.run.Run();
+
+    const QStringList moves = rig.Matching("executeDispatch");
+    EXPECT_EQ(moves, (QStringList{
+                         "executeDispatch(Dispatcher2, SourceFrame, .uno:JumpToTable, \"\", 0, [Nr=1:int])",
+                         "executeDispatch(Dispatcher2, SourceFrame, .uno:Copy, \"\", 0, [])",
+                         "executeDispatch(Dispatcher1, TargetFrame, .uno:Paste, \"\", 0, [])",
+                         "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToEndOfData, \"\", 0, [])",
+                         "executeDispatch(Dispatcher1, TargetFrame, .uno:GoDown, \"\", 0, [])",
+                         "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])",
+                     }));
+    EXPECT_TRUE(rig.Matching("insertTransferable").isEmpty());
+}
+
+TEST(JoinRun, EmptyListCreatesTheDocumentThenSaysNoFilesAdded) {
+    Rig rig;
+
+    rig.run.Run();
+
+    ASSERT_FALSE(rig.Matching("loadComponentFromURL(private:factory/scalc").isEmpty());
+    EXPECT_LT(rig.log.indexOf(rig.Matching("loadComponentFromURL").first()), rig.log.indexOf("notice No files added."));
+    // Neither the bar nor the pointer was touched, and the spare sheets stay.
+    EXPECT_TRUE(rig.Matching("progress").isEmpty());
+    EXPECT_TRUE(rig.Matching("text").isEmpty());
+    EXPECT_TRUE(rig.Matching("pointer").isEmpty());
+    EXPECT_TRUE(rig.Matching("removeByName").isEmpty());
+    EXPECT_EQ(rig.log.last(), "notice No files added.");
+    EXPECT_TRUE(rig.report.Reports.empty());
+
+    rig.log.clear();
+    rig.run.Run();
+    EXPECT_EQ(rig.log.last(), "notice No files added.");
+}
+
+TEST(JoinRun, FileThatFailsToLoadIsReportedAndTheRunGoesOn) {
+    Rig rig;
+    rig.list.Append("/data/missing.ods");
+    rig.AddFile("/data/b.ods", {{0, 0, 3, 3}});
+
+    rig.run.Run();
+
+    ASSERT_EQ(rig.report.Reports.size(), 1u);
+    EXPECT_EQ(rig.report.Reports[0].Location, "in Tessaly2021/08/31.Form1.PushButton2_Click ");
+    EXPECT_EQ(rig.report.Reports[0].Step, 128);
+    EXPECT_TRUE(rig.report.Reports[0].Description.contains("missing.ods"));
+    EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
+    EXPECT_EQ(rig.Matching("Close").size(), 1);
+    EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, MissingSpareSheetsFailSilently) {
+    Rig rig;
+    rig.suite.NewDocumentSheets = {"Sheet1"};
+    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+
+    rig.run.Run();
+
+    EXPECT_EQ(rig.Matching("removeByName").size(), 2);
+    EXPECT_TRUE(rig.report.Reports.empty());
+    EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, SecondStartWhileRunningDoesNothing) {
+    Rig rig;
+    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+    rig.AddFile("/data/b.ods", {{0, 0, 0, 0}});
+    std::vector<JoinResult> nested;
+    rig.window.OnYield = [&] {
+        EXPECT_TRUE(rig.run.JoinRunning());
+        nested.push_back(rig.run.Run());
+    };
+
+    const JoinResult outer = rig.run.Run();
+
+    EXPECT_TRUE(outer.Ran);
+    ASSERT_FALSE(nested.empty());
+    for (const JoinResult& r : nested) EXPECT_FALSE(r.Ran);
+    EXPECT_EQ(rig.Matching("loadComponentFromURL(private:factory/scalc").size(), 1);
+    EXPECT_EQ(rig.Matching("notice").size(), 1);
+    EXPECT_FALSE(rig.run.JoinRunning());
+
+    rig.window.OnYield = nullptr;
+    EXPECT_TRUE(rig.run.Run().Ran);
+}
+
+TEST(JoinRun, ProgressShowsEachFileAsItStarts) {
+    const std::vector<std::pair<int, QStringList>> cases = {
+        {3, {"progress 33", "progress 66", "progress 100", "progress 0"}},
+        {7, {"progress 14", "progress 28", "progress 42", "progress 57", "progress 71", "progress 85",
+             "progress 100", "progress 0"}},
+    };
+    for (const auto& [files, expected] : cases) {
+        Rig rig;
+        for (int i = 1; i <= files; ++i) rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 0, 0}});
+        rig.run.Run();
+        EXPECT_EQ(rig.Matching("progress"), expected) << files << " files";
+    }
+}
+
+TEST(JoinRun, ProgressArithmeticFailures) {
+    EXPECT_EQ(ProgressValue(1, 3), 33);
+    EXPECT_EQ(ProgressValue(2, 1), 200);
+    EXPECT_THROW(ProgressValue(1, 0), RunTimeError);
+    EXPECT_THROW(ProgressValue(std::numeric_limits<int>::max(), 1), RunTimeError);
+}
+
+TEST(JoinRun, ListEmptiedDuringAYieldIsAReportedFailure) {
+    Rig rig;
+    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+    rig.AddFile("/data/b.ods", {{0, 0, 0, 0}});
+    int yields = 0;
+    rig.window.OnYield = [&] {
+        // After the first file, while its sheet is moved, the user clears the list.
+        if (++yields == 2) rig.list.Clear();
+    };
+
+    rig.run.Run();
+
+    // Position 2 is gone (118), the count is 0 (120), and the stale URL cannot be joined (128).
+    EXPECT_EQ(rig.report.Steps(), (std::vector<int>{118, 120, 128}));
+    EXPECT_EQ(rig.report.Reports[1].Description, "Division by zero");
+    EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, PositionNoLongerInTheListAppendsNothingForIt) {
+    Rig rig;
+    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+    rig.AddFile("/data/b.ods", {{0, 0, 0, 0}});
+    rig.window.OnYield = [&] {
+        if (rig.list.Count() == 2) rig.list.RemoveAt(2);
+    };
+
+    rig.run.Run();
+
+    EXPECT_EQ(rig.report.Steps(), (std::vector<int>{118, 128}));
+    EXPECT_EQ(rig.Matching("loadComponentFromURL(file://").size(), 1);
+    EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
+    // The stale entry still shows the name of the file before it.
+    EXPECT_EQ(rig.Matching("text Processing"), (QStringList{"text Processing: a.ods", "text Processing: a.ods"}));
+}
+
+TEST(JoinRun, BlockThatDoesNotFitBelowTheDataIsReportedNotLost) {
+    Rig rig;
+    rig.suite.Room = {1048000, 1048576};
+    rig.AddFile("/data/big.ods", {{0, 0, 2, 999}});
+    rig.AddFile("/data/small.ods", {{0, 0, 2, 9}});
+
+    rig.run.Run();
+
+    ASSERT_EQ(rig.report.Steps(), std::vector<int>{128});
+    EXPECT_TRUE(rig.report.Reports[0].Description.contains("does not fit")) << rig.report.Reports[0].Description.toStdString();
+    EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);  // only the small file
+    EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, AbsentSuiteReportsEveryStepThatNeedsIt) {
+    Rig rig;
+    rig.suite.Absent = true;
+    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+
+    const JoinResult result = rig.run.Run();
+
+    EXPECT_EQ(rig.report.Steps(), (std::vector<int>{104, 106, 108, 110, 112, 128}));
+    EXPECT_FALSE(result.TargetDocument);
+    EXPECT_EQ(result.Failures, 6);
+    EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(FileUrl, PercentEncodesTheAbsolutePath) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/data/Q1 sales.ods", "file:///data/Q1%20sales.ods"},
+        {"/data/#1.ods", "file:///data/%231.ods"},
+        {"/data/100%.ods", "file:///data/100%25.ods"},
+        {"/data/what?.ods", "file:///data/what%3F.ods"},
+        {"/data/Übersicht.ods", "file:///data/%C3%9Cbersicht.ods"},
+    };
+    for (const auto& [path, url] : cases) EXPECT_EQ(FileUrlFromPath(path), url) << path.toStdString();
+    EXPECT_THROW(FileUrlFromPath("relative.ods"), RunTimeError);
+    EXPECT_THROW(FileUrlFromPath(""), RunTimeError);
+}
+
+TEST(FileUrl, AppenderLeavesTheUrlInTheCallersVariable) {
+    QStringList log;
+    FakeOfficeSuite suite(log);
+    SheetAppender appender(suite, [] {});
+    QString path = "/data/no such.ods";
+    EXPECT_THROW(appender.AppendCalcFile(SuiteRef(), SuiteRef(), path), RunTimeError);
+    EXPECT_EQ(path, "file:///data/no%20such.ods");
+}
+
+TEST(FileUrl, FileNameIsWhatFollowsTheLastSeparator) {
+    EXPECT_EQ(FileNameFromPath("/data/2024/q1.ods"), "q1.ods");
+    EXPECT_EQ(FileNameFromPath("q1.ods"), "q1.ods");
+    EXPECT_EQ(FileNameFromPath("/data/"), "");
+    EXPECT_EQ(FileNameFromPath("C:\\Data\\q1.ods", '\\'), "q1.ods");
+    EXPECT_EQ(FileNameFromPath("C:\\Data\\q1.ods"), "C:\\Data\\q1.ods");
+}

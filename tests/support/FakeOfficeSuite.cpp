@@ -1,0 +1,191 @@
+#include "FakeOfficeSuite.h"
+
+#include "RunTimeError.h"
+
+namespace tessaly::test {
+
+namespace {
+struct FakeObject : SuiteObject {
+    QString Name;      // how the log shows it
+    QString Document;  // URL of the document it belongs to
+    int Sheet = -1;    // 0-based sheet index, for sheets, ranges and cursors
+};
+
+const FakeObject& Get(const SuiteRef& ref) {
+    const auto* object = dynamic_cast<const FakeObject*>(ref.get());
+    if (object == nullptr) throw RunTimeError(QStringLiteral("Object variable not set"));
+    return *object;
+}
+
+QString NameOf(const SuiteRef& ref) {
+    const auto* object = dynamic_cast<const FakeObject*>(ref.get());
+    return object ? object->Name : QStringLiteral("null");
+}
+}  // namespace
+
+QString Describe(const PropertyValues& values) {
+    QStringList parts;
+    for (const PropertyValue& v : values) {
+        const QString value = v.Value.typeId() == QMetaType::Bool
+                                  ? (v.Value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                  : v.Value.toString();
+        parts << v.Name + QLatin1Char('=') + value + QLatin1Char(':') + QString::fromLatin1(v.Value.typeName());
+    }
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void FakeOfficeSuite::Log(const QString& call) { log_ << call; }
+
+SuiteRef FakeOfficeSuite::Make(const QString& name, const QString& document, int sheet) {
+    auto object = std::make_shared<FakeObject>();
+    object->Name = name;
+    object->Document = document;
+    object->Sheet = sheet;
+    return object;
+}
+
+SuiteRef FakeOfficeSuite::CreateServiceManager() {
+    Log(QStringLiteral("CreateObject(com.sun.star.ServiceManager)"));
+    if (Absent) throw RunTimeError(QStringLiteral("ActiveX component can't create object"));
+    return Make(QStringLiteral("ServiceManager"));
+}
+
+SuiteRef FakeOfficeSuite::createInstance(const SuiteRef& serviceManager, const QString& serviceName) {
+    Log(QStringLiteral("createInstance(%1)").arg(serviceName));
+    Get(serviceManager);
+    if (serviceName == QLatin1String("com.sun.star.frame.DispatchHelper")) {
+        return Make(QStringLiteral("Dispatcher%1").arg(++dispatchers_));
+    }
+    return Make(QStringLiteral("Desktop"));
+}
+
+PropertyValue FakeOfficeSuite::Bridge_GetStruct(const SuiteRef& serviceManager, const QString& typeName) {
+    Log(QStringLiteral("Bridge_GetStruct(%1)").arg(typeName));
+    Get(serviceManager);
+    return {};
+}
+
+SuiteRef FakeOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QString& url,
+                                               const QString& targetFrameName, std::int16_t searchFlags,
+                                               const PropertyValues& arguments) {
+    Log(QStringLiteral("loadComponentFromURL(%1, %2, %3, %4)")
+            .arg(url, targetFrameName)
+            .arg(searchFlags)
+            .arg(Describe(arguments)));
+    Get(desktop);
+    if (url == QLatin1String("private:factory/scalc")) {
+        targetSheets_ = NewDocumentSheets;
+        return Make(QStringLiteral("Target"), url);
+    }
+    if (Documents.count(url) == 0) throw RunTimeError(QStringLiteral("File not found: ") + url);
+    return Make(QStringLiteral("Source"), url);
+}
+
+SuiteRef FakeOfficeSuite::getCurrentController(const SuiteRef& document) {
+    const FakeObject& d = Get(document);
+    Log(QStringLiteral("getCurrentController(%1)").arg(d.Name));
+    return Make(d.Name + QStringLiteral("Controller"), d.Document);
+}
+
+SuiteRef FakeOfficeSuite::getFrame(const SuiteRef& controller) {
+    const FakeObject& c = Get(controller);
+    Log(QStringLiteral("getFrame(%1)").arg(c.Name));
+    return Make(QString(c.Name).replace(QLatin1String("Controller"), QLatin1String("Frame")), c.Document);
+}
+
+SuiteRef FakeOfficeSuite::Sheets(const SuiteRef& document) {
+    const FakeObject& d = Get(document);
+    Log(QStringLiteral("Sheets(%1)").arg(d.Name));
+    return Make(d.Name + QStringLiteral("Sheets"), d.Document);
+}
+
+std::int32_t FakeOfficeSuite::getCount(const SuiteRef& sheets) {
+    const FakeObject& s = Get(sheets);
+    Log(QStringLiteral("getCount(%1)").arg(s.Name));
+    if (s.Document == QLatin1String("private:factory/scalc")) return std::int32_t(targetSheets_.size());
+    return std::int32_t(Documents.at(s.Document).UsedAreas.size());
+}
+
+SuiteRef FakeOfficeSuite::getByIndex(const SuiteRef& sheets, std::int32_t index) {
+    const FakeObject& s = Get(sheets);
+    Log(QStringLiteral("getByIndex(%1)").arg(index));
+    return Make(QStringLiteral("Sheet%1").arg(index + 1), s.Document, index);
+}
+
+void FakeOfficeSuite::removeByName(const SuiteRef& sheets, const QString& name) {
+    Log(QStringLiteral("removeByName(%1)").arg(name));
+    Get(sheets);
+    if (!targetSheets_.removeOne(name)) throw RunTimeError(QStringLiteral("NoSuchElementException"));
+}
+
+SuiteRef FakeOfficeSuite::getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
+                                                 std::int32_t right, std::int32_t bottom) {
+    const FakeObject& s = Get(sheet);
+    Log(QStringLiteral("getCellRangeByPosition(%1, %2, %3, %4, %5)").arg(s.Name).arg(left).arg(top).arg(right).arg(bottom));
+    return Make(QStringLiteral("Range"), s.Document, s.Sheet);
+}
+
+SuiteRef FakeOfficeSuite::createCursorByRange(const SuiteRef& sheet, const SuiteRef& range) {
+    const FakeObject& s = Get(sheet);
+    Log(QStringLiteral("createCursorByRange(%1, %2)").arg(s.Name, NameOf(range)));
+    return Make(QStringLiteral("Cursor"), s.Document, s.Sheet);
+}
+
+void FakeOfficeSuite::GotoEndOfUsedArea(const SuiteRef& cursor, bool expand) {
+    Log(QStringLiteral("GotoEndOfUsedArea(%1)").arg(expand ? QStringLiteral("true") : QStringLiteral("false")));
+    Get(cursor);
+}
+
+CellRangeAddress FakeOfficeSuite::RangeAddress(const SuiteRef& cursor) {
+    const FakeObject& c = Get(cursor);
+    Log(QStringLiteral("RangeAddress"));
+    return Documents.at(c.Document).UsedAreas.at(std::size_t(c.Sheet));
+}
+
+void FakeOfficeSuite::Select(const SuiteRef& controller, const SuiteRef& range) {
+    Log(QStringLiteral("Select(%1, %2)").arg(NameOf(controller), NameOf(range)));
+    Get(controller);
+    Get(range);
+}
+
+void FakeOfficeSuite::executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame, const QString& command,
+                                      const QString& targetFrameName, std::int16_t searchFlags,
+                                      const PropertyValues& arguments) {
+    Log(QStringLiteral("executeDispatch(%1, %2, %3, \"%4\", %5, %6)")
+            .arg(NameOf(dispatcher), NameOf(frame), command, targetFrameName)
+            .arg(searchFlags)
+            .arg(Describe(arguments)));
+    Get(dispatcher);
+    Get(frame);
+}
+
+void FakeOfficeSuite::Close(const SuiteRef& document, std::int16_t deliverOwnership) {
+    Log(QStringLiteral("Close(%1, %2)").arg(NameOf(document)).arg(deliverOwnership));
+    Get(document);
+}
+
+SuiteRef FakeOfficeSuite::getController(const SuiteRef& frame) {
+    const FakeObject& f = Get(frame);
+    Log(QStringLiteral("getController(%1)").arg(f.Name));
+    return Make(QString(f.Name).replace(QLatin1String("Frame"), QLatin1String("Controller")), f.Document);
+}
+
+SuiteRef FakeOfficeSuite::getTransferable(const SuiteRef& controller) {
+    Log(QStringLiteral("getTransferable(%1)").arg(NameOf(controller)));
+    Get(controller);
+    return OffersTransferables ? Make(QStringLiteral("Block")) : SuiteRef();
+}
+
+void FakeOfficeSuite::insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) {
+    Log(QStringLiteral("insertTransferable(%1, %2)").arg(NameOf(controller), NameOf(transferable)));
+    Get(controller);
+    Get(transferable);
+}
+
+CursorRoom FakeOfficeSuite::CellCursorRoom(const SuiteRef& controller) {
+    Log(QStringLiteral("CellCursorRoom(%1)").arg(NameOf(controller)));
+    Get(controller);
+    return Room;
+}
+
+}  // namespace tessaly::test

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "OfficeSuite.h"
+
+namespace tessaly::test {
+
+/// A document the fake suite can open: the used area of each sheet.
+struct FakeDocument {
+    std::vector<CellRangeAddress> UsedAreas;
+};
+
+/// An office suite that records every call, in order, into a shared log.
+class FakeOfficeSuite : public OfficeSuite {
+public:
+    explicit FakeOfficeSuite(QStringList& log) : log_(log) {}
+
+    /// Documents by URL; loading any other URL fails like a missing file.
+    std::map<QString, FakeDocument> Documents;
+    /// Sheet names of a new document.
+    QStringList NewDocumentSheets = {"Sheet1", "Sheet2", "Sheet3"};
+    /// Whether views hand out transferables.
+    bool OffersTransferables = true;
+    /// What the target's cell cursor reports.
+    CursorRoom Room{0, 1048576};
+    /// When set, creating the service manager fails (the suite is absent).
+    bool Absent = false;
+
+    /// Sheet names left in the new document that was created last.
+    QStringList TargetSheetsLeft() const { return targetSheets_; }
+
+    SuiteRef CreateServiceManager() override;
+    SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) override;
+    PropertyValue Bridge_GetStruct(const SuiteRef& serviceManager, const QString& typeName) override;
+    SuiteRef loadComponentFromURL(const SuiteRef& desktop, const QString& url,
+                                  const QString& targetFrameName, std::int16_t searchFlags,
+                                  const PropertyValues& arguments) override;
+    SuiteRef getCurrentController(const SuiteRef& document) override;
+    SuiteRef getFrame(const SuiteRef& controller) override;
+    SuiteRef Sheets(const SuiteRef& document) override;
+    std::int32_t getCount(const SuiteRef& sheets) override;
+    SuiteRef getByIndex(const SuiteRef& sheets, std::int32_t index) override;
+    void removeByName(const SuiteRef& sheets, const QString& name) override;
+    SuiteRef getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
+                                    std::int32_t right, std::int32_t bottom) override;
+    SuiteRef createCursorByRange(const SuiteRef& sheet, const SuiteRef& range) override;
+    void GotoEndOfUsedArea(const SuiteRef& cursor, bool expand) override;
+    CellRangeAddress RangeAddress(const SuiteRef& cursor) override;
+    void Select(const SuiteRef& controller, const SuiteRef& range) override;
+    void executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame, const QString& command,
+                         const QString& targetFrameName, std::int16_t searchFlags,
+                         const PropertyValues& arguments) override;
+    void Close(const SuiteRef& document, std::int16_t deliverOwnership) override;
+    SuiteRef getController(const SuiteRef& frame) override;
+    SuiteRef getTransferable(const SuiteRef& controller) override;
+    void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
+    CursorRoom CellCursorRoom(const SuiteRef& controller) override;
+
+private:
+    void Log(const QString& call);
+    SuiteRef Make(const QString& name, const QString& document = {}, int sheet = -1);
+
+    QStringList& log_;
+    QStringList targetSheets_;
+    int dispatchers_ = 0;
+};
+
+/// The text a property array is logged as: [Name=value, ...].
+QString Describe(const PropertyValues& values);
+
+}  // namespace tessaly::test

@@ -1,0 +1,182 @@
+#include "OfficeFixtures.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QUrl>
+
+#include "RunTimeError.h"
+#include "UnoStrings.h"
+
+using namespace css;
+
+namespace tessaly::test {
+
+namespace {
+
+class SuiteEnvironment : public testing::Environment {
+public:
+    void TearDown() override {
+        if (session) session->Shutdown();
+        session.reset();
+    }
+    std::shared_ptr<UnoSession> session;
+};
+
+SuiteEnvironment* Environment() {
+    static SuiteEnvironment* environment =
+        static_cast<SuiteEnvironment*>(testing::AddGlobalTestEnvironment(new SuiteEnvironment));
+    return environment;
+}
+// Registered before main runs, so that the suite is ended when the tests are done.
+[[maybe_unused]] const bool registered = (Environment(), true);
+
+uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<std::pair<const char*, uno::Any>> values) {
+    uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(values.size()));
+    int i = 0;
+    for (const auto& [name, value] : values) {
+        result.getArray()[i].Name = rtl::OUString::createFromAscii(name);
+        result.getArray()[i].Value = value;
+        ++i;
+    }
+    return result;
+}
+
+uno::Reference<frame::XComponentLoader> Desktop() {
+    const auto context = TestSession()->Context();
+    return uno::Reference<frame::XComponentLoader>(
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
+        uno::UNO_QUERY_THROW);
+}
+
+rtl::OUString Url(const QString& path) { return ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())); }
+
+uno::Reference<sheet::XSpreadsheet> SheetAt(const uno::Reference<uno::XInterface>& document, int index) {
+    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
+    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), uno::UNO_QUERY_THROW);
+    return uno::Reference<sheet::XSpreadsheet>(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
+}
+
+}  // namespace
+
+std::shared_ptr<UnoSession> TestSession() {
+    SuiteEnvironment* environment = Environment();
+    if (!environment->session) {
+        SuiteSettings settings;
+        settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+        settings.PipeName = QStringLiteral("tessaly-test-%1").arg(getpid());
+        settings.ProfileFolder = QStringLiteral(TESSALY_TEST_PROFILE);
+        environment->session = std::make_shared<UnoSession>(settings);
+    }
+    return environment->session;
+}
+
+void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets, const QString& password) {
+    const auto document =
+        Desktop()->loadComponentFromURL("private:factory/scalc", "_blank", 0, Properties({{"Hidden", uno::Any(true)}}));
+    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
+    const auto sheetCollection = spreadsheet->getSheets();
+    const uno::Reference<util::XNumberFormatsSupplier> formatSupplier(document, uno::UNO_QUERY_THROW);
+    const auto formats = formatSupplier->getNumberFormats();
+
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const SheetSpec& spec = sheets[i];
+        if (i == 0) {
+            uno::Reference<container::XNamed>(SheetAt(document, 0), uno::UNO_QUERY_THROW)->setName(ToOUString(spec.Name));
+        } else {
+            sheetCollection->insertNewByName(ToOUString(spec.Name), sal_Int16(i));
+        }
+        const auto sheet = SheetAt(document, int(i));
+        for (const auto& [address, content] : spec.Cells) {
+            const uno::Reference<table::XCellRange> cell(sheet->getCellRangeByName(ToOUString(address)));
+            uno::Reference<table::XCell>(cell->getCellByPosition(0, 0))->setFormula(ToOUString(content));
+        }
+        for (const auto& [address, code] : spec.Formats) {
+            const lang::Locale locale;
+            sal_Int32 key = formats->queryKey(ToOUString(code), locale, false);
+            if (key < 0) key = formats->addNew(ToOUString(code), locale);
+            const uno::Reference<beans::XPropertySet> cell(sheet->getCellRangeByName(ToOUString(address)),
+                                                           uno::UNO_QUERY_THROW);
+            cell->setPropertyValue("NumberFormat", uno::Any(key));
+        }
+    }
+    auto arguments = password.isEmpty()
+                         ? Properties({{"FilterName", uno::Any(rtl::OUString("calc8"))}, {"Overwrite", uno::Any(true)}})
+                         : Properties({{"FilterName", uno::Any(rtl::OUString("calc8"))},
+                                       {"Overwrite", uno::Any(true)},
+                                       {"Password", uno::Any(ToOUString(password))}});
+    uno::Reference<frame::XStorable>(document, uno::UNO_QUERY_THROW)->storeToURL(Url(path), arguments);
+    CloseDocument(document);
+}
+
+uno::Reference<lang::XComponent> OpenDocument(const QString& path) {
+    try {
+        const auto document = Desktop()->loadComponentFromURL(Url(path), "_blank", 0,
+                                                              Properties({{"Hidden", uno::Any(true)}}));
+        if (!document.is()) throw RunTimeError("no document: " + path);
+        return document;
+    } catch (const uno::Exception& e) {
+        throw RunTimeError(ToQString(e.Message));
+    }
+}
+
+void CloseDocument(const uno::Reference<uno::XInterface>& document) {
+    uno::Reference<util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
+}
+
+std::vector<QStringList> SheetContents(const uno::Reference<uno::XInterface>& document, int sheetIndex) {
+    const auto sheet = SheetAt(document, sheetIndex);
+    const uno::Reference<sheet::XSheetCellCursor> cursor =
+        sheet->createCursorByRange(uno::Reference<sheet::XSheetCellRange>(sheet->getCellRangeByPosition(0, 0, 0, 0),
+                                                                          uno::UNO_QUERY_THROW));
+    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)->getRangeAddress();
+    const uno::Reference<sheet::XCellRangeFormula> range(
+        sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow), uno::UNO_QUERY_THROW);
+    std::vector<QStringList> rows;
+    for (const auto& row : range->getFormulaArray()) {
+        QStringList cells;
+        for (const auto& cell : row) cells << ToQString(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+QStringList SheetNames(const uno::Reference<uno::XInterface>& document) {
+    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
+    QStringList names;
+    for (const auto& name : spreadsheet->getSheets()->getElementNames()) names << ToQString(name);
+    return names;
+}
+
+QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
+    const uno::Reference<beans::XPropertySet> cell(SheetAt(document, 0)->getCellRangeByName(ToOUString(address)),
+                                                   uno::UNO_QUERY_THROW);
+    sal_Int32 key = 0;
+    cell->getPropertyValue("NumberFormat") >>= key;
+    const uno::Reference<util::XNumberFormatsSupplier> supplier(document, uno::UNO_QUERY_THROW);
+    rtl::OUString code;
+    supplier->getNumberFormats()->getByKey(key)->getPropertyValue("FormatString") >>= code;
+    return ToQString(code);
+}
+
+}  // namespace tessaly::test

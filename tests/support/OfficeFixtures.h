@@ -1,0 +1,48 @@
+#pragma once
+
+// Small spreadsheets made and read through a real headless suite, shared by the tests of one
+// program.
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "UnoSession.h"
+
+namespace tessaly::test {
+
+/// The headless suite of this test program, started on first use and ended at exit.
+std::shared_ptr<UnoSession> TestSession();
+
+/// One sheet to write: cells by address ("C5") with what a user would type ("12", "text",
+/// "=A1*2"), and number formats by address ("0.00%").
+struct SheetSpec {
+    QString Name;
+    std::vector<std::pair<QString, QString>> Cells;
+    std::vector<std::pair<QString, QString>> Formats = {};
+};
+
+/// Writes an .ods file; with a password, an encrypted one.
+void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
+                      const QString& password = {});
+
+/// Opens a document without a window; throws RunTimeError when it cannot.
+css::uno::Reference<css::lang::XComponent> OpenDocument(const QString& path);
+void CloseDocument(const css::uno::Reference<css::uno::XInterface>& document);
+
+/// The used area of a sheet, from A1, as rows of cell contents (formulas as entered, with
+/// numbers and texts as shown by the formula bar).
+std::vector<QStringList> SheetContents(const css::uno::Reference<css::uno::XInterface>& document,
+                                       int sheetIndex = 0);
+
+/// Sheet names, in order.
+QStringList SheetNames(const css::uno::Reference<css::uno::XInterface>& document);
+
+/// The number format of one cell of the first sheet, as its format code.
+QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
+
+}  // namespace tessaly::test

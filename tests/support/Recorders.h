@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "ErrorReport.h"
+#include "QtPrinting.h"
+#include "InputList.h"
+#include "JoinWindow.h"
+
+namespace tessaly::test {
+
+/// One error report as shown.
+struct ShownReport {
+    QString Location;
+    int Step = 0;
+    QString Description;
+};
+
+/// Keeps every report instead of showing it.
+class RecordingReport : public ErrorReport {
+public:
+    std::vector<ShownReport> Reports;
+    void Report(const QString& location, int step, const QString& description) override {
+        Reports.push_back({location, step, description});
+    }
+    std::vector<int> Steps() const {
+        std::vector<int> steps;
+        for (const ShownReport& r : Reports) steps.push_back(r.Step);
+        return steps;
+    }
+};
+
+/// A join window over an input list that logs what the run shows on it.
+class RecordingJoinWindow : public JoinWindow {
+public:
+    RecordingJoinWindow(InputList& list, QStringList& log) : List(list), log_(log) {}
+
+    InputList& List;
+    /// Runs inside every yield, as a user's command would.
+    std::function<void()> OnYield;
+
+    int ListCount() override { return List.Count(); }
+    QString ListText(int position) override { return List.TextAt(position); }
+    void SetProgressValue(int value) override { log_ << QStringLiteral("progress %1").arg(value); }
+    void SetProgressText(const QString& text) override { log_ << QStringLiteral("text ") + text; }
+    void SetMousePointer(MousePointer p) override { log_ << QStringLiteral("pointer %1").arg(int(p)); }
+    void ShowNotice(const QString& text) override { log_ << QStringLiteral("notice ") + text; }
+    void Yield() override {
+        log_ << QStringLiteral("yield");
+        if (OnYield) OnYield();
+    }
+
+private:
+    QStringList& log_;
+};
+
+}  // namespace tessaly::test
