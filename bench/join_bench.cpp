@@ -66,7 +66,8 @@ struct Census {
 
 // Rows of a sheet's used area counted from A1, as the join takes them.
 qint64 UsedRows(OfficeSuite& suite, const SuiteRef& sheet) {
-    const SuiteRef cursor = suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
+    const SuiteRef cursor =
+        suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
     suite.GotoEndOfUsedArea(cursor, false);
     return qint64(suite.RangeAddress(cursor).EndRow) + 1;
 }
@@ -77,26 +78,29 @@ SuiteRef OpenHidden(OfficeSuite& suite, const SuiteRef& desktop, const QString& 
 }
 
 SuiteRef Desktop(OfficeSuite& suite) {
-    return suite.createInstance(suite.CreateServiceManager(), QStringLiteral("com.sun.star.frame.Desktop"));
+    return suite.createInstance(suite.CreateServiceManager(),
+                                QStringLiteral("com.sun.star.frame.Desktop"));
 }
 
-double Seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
 double BareLoadAndClose(OfficeSuite& suite, const QStringList& files) {
     const SuiteRef desktop = Desktop(suite);
     QElapsedTimer timer;
     timer.start();
     for (const QString& file : files) suite.Close(OpenHidden(suite, desktop, file), 0);
-    return Seconds(timer);
+    return SecondsSince(timer);
 }
 
 struct JoinRound {
     double Seconds = 0;
+    // Saving is no part of the join, but every user of tessaly-join waits for it too.
+    double SaveSeconds = -1;
     int Failures = 0;
     qint64 JoinedRows = -1;
 };
 
-JoinRound TimedJoin(OfficeSuite& suite, const QStringList& files) {
+JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs) {
     const InputList list(files);
     QuietJoinWindow window(list);
     CountingReport report;
@@ -104,9 +108,14 @@ JoinRound TimedJoin(OfficeSuite& suite, const QStringList& files) {
     QElapsedTimer timer;
     timer.start();
     const JoinResult result = run.Run();
-    JoinRound round{.Seconds = ::Seconds(timer), .Failures = report.Count()};
+    JoinRound round{.Seconds = SecondsSince(timer), .Failures = report.Count()};
     if (result.TargetDocument) {
-        round.JoinedRows = UsedRows(suite, suite.getByIndex(suite.Sheets(result.TargetDocument), 0));
+        timer.restart();
+        suite.storeToURL(result.TargetDocument, FileUrlFromPath(savedAs), QStringLiteral("calc8"),
+                         {});
+        round.SaveSeconds = SecondsSince(timer);
+        round.JoinedRows =
+            UsedRows(suite, suite.getByIndex(suite.Sheets(result.TargetDocument), 0));
         suite.Close(result.TargetDocument, 0);
     }
     return round;
@@ -142,7 +151,8 @@ QString SuiteMemory() {
         const QStringList lines = QString::fromLatin1(status.readAll()).split(QLatin1Char('\n'));
         auto field = [&](const char* name) {
             for (const QString& line : lines) {
-                if (line.startsWith(QLatin1String(name))) return line.section(QLatin1Char(':'), 1).simplified();
+                if (line.startsWith(QLatin1String(name)))
+                    return line.section(QLatin1Char(':'), 1).simplified();
             }
             return QString();
         };
@@ -190,7 +200,8 @@ int main(int argc, char* argv[]) {
     const auto session = std::make_shared<UnoSession>(settings);
     UnoOfficeSuite suite(session);
 
-    std::vector<double> bare, joined;
+    const QTemporaryDir output;
+    std::vector<double> bare, joined, saved;
     int failures = 0;
     qint64 joinedRows = -1;
     Census census;
@@ -198,24 +209,30 @@ int main(int argc, char* argv[]) {
         QElapsedTimer start;
         start.start();
         session->Context();
-        out << QStringLiteral("suite started in %1 s\n").arg(Seconds(start), 0, 'f', 2);
+        out << QStringLiteral("suite started in %1 s\n").arg(SecondsSince(start), 0, 'f', 2);
 
         // The first document pays for loading the spreadsheet module and its filters.
         start.restart();
         suite.Close(OpenHidden(suite, Desktop(suite), files.first()), 0);
-        out << QStringLiteral("first document opened and closed in %1 s\n").arg(Seconds(start), 0, 'f', 2);
+        out << QStringLiteral("first document opened and closed in %1 s\n")
+                   .arg(SecondsSince(start), 0, 'f', 2);
         out.flush();
 
         for (int r = 1; r <= rounds; ++r) {
             bare.push_back(BareLoadAndClose(suite, files));
-            const JoinRound round = TimedJoin(suite, files);
+            const JoinRound round =
+                TimedJoin(suite, files, output.filePath(QStringLiteral("joined.ods")));
             joined.push_back(round.Seconds);
+            saved.push_back(round.SaveSeconds);
             failures += round.Failures;
             joinedRows = round.JoinedRows;
-            out << QStringLiteral("round %1: bare %2 s, join %3 s, %4 failures, %5 joined rows; %6\n")
+            out << QStringLiteral(
+                       "round %1: bare %2 s, join %3 s (save %4 s), %5 failures, %6 joined rows; "
+                       "%7\n")
                        .arg(r)
                        .arg(bare.back(), 0, 'f', 2)
                        .arg(round.Seconds, 0, 'f', 2)
+                       .arg(round.SaveSeconds, 0, 'f', 2)
                        .arg(round.Failures)
                        .arg(round.JoinedRows)
                        .arg(SuiteMemory());
@@ -239,6 +256,8 @@ int main(int argc, char* argv[]) {
         << QStringLiteral("bare open+close   %1 s (median)\n").arg(bareMedian, 0, 'f', 2)
         << QStringLiteral("join              %1 s (median)\n").arg(joinMedian, 0, 'f', 2)
         << QStringLiteral("join / bare       %1\n").arg(joinMedian / bareMedian, 0, 'f', 2)
+        << QStringLiteral("save as .ods      %1 s (median, not part of the join)\n")
+               .arg(Median(saved), 0, 'f', 2)
         << QStringLiteral("join failures     %1 (all rounds)\n").arg(failures);
     out.flush();
     // A benchmark of a run that skipped work or lost rows measures the wrong thing.

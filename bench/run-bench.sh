@@ -70,27 +70,37 @@ bench_rc=0
 # /usr/bin/time reports the largest resident set of tessaly-join AND of the children it has
 # reaped, so its figure is soffice.bin's as soon as the suite outgrows tessaly-join. Each
 # process's own peak is therefore read from /proc while it runs; VmHWM only grows, so the
-# last reading before it exits is its peak, give or take the final 50 ms.
-vmhwm() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
+# last reading before it exits is its peak, give or take the final 100 ms. The readings use
+# shell builtins and look the processes up only until found: with two cores, a sampler that
+# starts programs every few milliseconds slows the very run it watches.
+peak_of() {  # peak_of PID VARIABLE: raises VARIABLE to PID's VmHWM (kB)
+    local key value rest
+    declare -n peak=$2
+    while read -r key value rest; do
+        if [[ $key == VmHWM: ]]; then
+            if ((value > peak)); then peak=$value; fi
+            return
+        fi
+    done 2>/dev/null <"/proc/$1/status" || true
+}
 
 # run_join LABEL: one end-to-end run; sets wall, time_rss, join_rss, suite_rss, join_rc, join_fail.
 run_join() {
     local label=$1 out=$work/joined-$1.ods
     XDG_CACHE_HOME=$work/cache /usr/bin/time -v -o "$work/time-$label.txt" \
         "$build/bin/tessaly-join" -o "$out" "${inputs[@]}" >"$work/join-$label.out" 2>"$work/join-$label.err" &
-    local timer=$! jpid spid k
+    local timer=$! jpid="" spid=""
     join_rss=0 suite_rss=0
     while kill -0 "$timer" 2>/dev/null; do
-        jpid=$(pgrep -P "$timer" -x tessaly-join || true)
+        [[ -n $jpid ]] || jpid=$(pgrep -P "$timer" -x tessaly-join || true)
         if [[ -n $jpid ]]; then
-            k=$(vmhwm "$jpid")
-            if [[ -n $k && $k -gt $join_rss ]]; then join_rss=$k; fi
-            for spid in $(pgrep -P "$jpid" -x soffice.bin || true); do
-                k=$(vmhwm "$spid")
-                if [[ -n $k && $k -gt $suite_rss ]]; then suite_rss=$k; fi
-            done
+            peak_of "$jpid" join_rss
+            # The suite may be started twice: it asks for a restart after making a new profile.
+            [[ -n $spid && -e /proc/$spid ]] || spid=$(pgrep -P "$jpid" -x soffice.bin || true)
+            spid=${spid%%$'\n'*}
+            [[ -z $spid ]] || peak_of "$spid" suite_rss
         fi
-        sleep 0.05
+        sleep 0.1
     done
     join_rc=0
     wait "$timer" || join_rc=$?

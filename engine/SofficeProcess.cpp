@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ void ExecChild(const std::vector<char*>& argv, bool detached, pid_t parent) {
     // Only async-signal-safe calls between fork and exec.
     setsid();
     if (!detached) {
+        // The suite's pipe is a socket that anybody with write access may connect to and
+        // then drive the suite: keep it, and the rest, to this user.
+        umask(077);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
     }

@@ -15,7 +15,9 @@ public:
     SofficeProcess& operator=(const SofficeProcess&) = delete;
 
     /// Starts `program` with `arguments` in a process group of its own. An owned process is
-    /// killed when we die; a detached one outlives us. Throws RunTimeError when it cannot start.
+    /// killed when we die, and everything it creates (its pipe, its profile, the files it
+    /// saves) is readable by this user only; a detached one outlives us and keeps our umask.
+    /// Throws RunTimeError when it cannot start.
     void Start(const QString& program, const QStringList& arguments, bool detached);
 
     /// True while the owned process has not exited; sets `exitCode` once it has.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -228,6 +229,10 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     try {
         suite.storeToURL(result.TargetDocument, FileUrlFromPath(partial), format.FilterName,
                          format.FilterOptions);
+        // Our suite writes files for this user only; the output gets the usual permissions.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(partial).constData(), 0666 & ~mask);
         if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(parsed.Output).constData()) != 0) {
             throw RunTimeError(QStringLiteral("could not replace %1").arg(parsed.Output));
         }

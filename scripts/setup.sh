@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tessaly needs (only those missing) and builds it into build/.
+# Safe to run again: it installs nothing twice and rebuilds only what changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+    g++ cmake ninja-build                    # the build
+    qt6-base-dev                             # window, widgets, settings
+    libreoffice-calc                         # the office suite that does the spreadsheet work
+    libreoffice-dev libreoffice-dev-common   # its C++ runtime libraries and cppumaker
+    libgtest-dev libgmock-dev                # the tests
+    xvfb xauth fonts-liberation2             # windows without a screen, and the window's fonts
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
