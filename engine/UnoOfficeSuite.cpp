@@ -128,7 +128,7 @@ auto UnoOfficeSuite::Translate(const char* operation, Call&& call) -> decltype(c
         if (!session_->Answers()) {
             session_->ConnectionLost();
             throw RunTimeError(
-                QStringLiteral("The connection to the office suite was lost (%1)").arg(QLatin1String(operation)));
+                QStringLiteral("The office suite has gone away (the connection was lost in %1)").arg(QLatin1String(operation)));
         }
         throw RunTimeError(QStringLiteral("%1: the document was closed in the office suite")
                                .arg(QLatin1String(operation)));

@@ -3,6 +3,8 @@
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/frame/XDesktop.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <cppuhelper/bootstrap.hxx>
@@ -115,6 +117,7 @@ void UnoSession::StartSuite() {
     };
     if (settings_.SuiteMode == SuiteSettings::Mode::UserSuite) {
         process_.Start(soffice, arguments, /*detached=*/true);
+        startedHere_ = true;
         return;
     }
     if (!QDir().mkpath(settings_.ProfileFolder)) {
@@ -177,23 +180,22 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
 }
 
 void UnoSession::Shutdown() {
-    if (settings_.SuiteMode != SuiteSettings::Mode::PrivateHeadless) {
-        remote_.clear();
-        return;
-    }
-    if (remote_.is()) {
+    const bool ours = settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless;
+    if (remote_.is() && (ours || startedHere_)) {
         try {
             const auto factory = remote_->getServiceManager();
             const uno::Reference<frame::XDesktop> desktop(
                 factory->createInstanceWithContext(rtl::OUString("com.sun.star.frame.Desktop"), remote_),
                 uno::UNO_QUERY);
-            if (desktop.is()) desktop->terminate();
+            // A suite we started for the user stays while it shows any document.
+            const bool idle = desktop.is() && !desktop->getComponents()->createEnumeration()->hasMoreElements();
+            if (desktop.is() && (ours || idle)) desktop->terminate();
         } catch (const uno::Exception&) {
             // The bridge goes away with the suite; that ends the call.
         }
-        remote_.clear();
     }
-    process_.Stop(10000);
+    remote_.clear();
+    if (ours) process_.Stop(10000);
 }
 
 }  // namespace tessaly

@@ -25,7 +25,8 @@ public:
     /// True when a suite answers now; never starts one.
     bool Answers();
 
-    /// Ends a suite we started ourselves (PrivateHeadless) and closes the connection.
+    /// Closes the connection. Ends our private suite; ends the user's suite only when we
+    /// started it and no document is left open in it.
     void Shutdown();
 
     /// Called when a call found the connection gone.
@@ -41,6 +42,7 @@ private:
     css::uno::Reference<css::uno::XComponentContext> remote_;
     SofficeProcess process_;
     bool lost_ = false;
+    bool startedHere_ = false;
 };
 
 /// The suite's own object behind one of ours; empty when there is none.

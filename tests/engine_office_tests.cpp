@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -173,4 +177,43 @@ TEST_F(RealJoin, BlockPastTheLastRowIsReportedNotLost) {
     ASSERT_EQ(report_.Steps(), std::vector<int>{128});
     EXPECT_TRUE(report_.Reports[0].Description.contains("does not fit"));
     EXPECT_EQ(log_.last(), "notice Done.");
+}
+
+namespace {
+// Kills, as a crash would, every process listening on the pipe.
+void KillSuiteOnPipe(const QString& pipeName) {
+    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString folder = processes.next();
+        QFile commandLine(folder + "/cmdline");
+        if (commandLine.open(QIODevice::ReadOnly) &&
+            QString::fromLocal8Bit(commandLine.readAll()).contains("name=" + pipeName + ";")) {
+            kill(QFileInfo(folder).fileName().toInt(), SIGKILL);
+        }
+    }
+}
+}  // namespace
+
+TEST_F(RealJoin, SuiteThatGoesAwayMidRunIsReportedForEveryFileLeft) {
+    const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}});
+    const QString b = Write("b.ods", {{"S", {{"A1", "b"}}}});
+    for (const QString& p : {a, b, b}) list_.Append(p);
+    SuiteSettings settings;
+    settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+    settings.PipeName = QStringLiteral("tessaly-crash-test-%1").arg(getpid());
+    settings.ProfileFolder = folder_.filePath("profile");
+    auto session = std::make_shared<UnoSession>(settings);
+    UnoOfficeSuite suite(session);
+    int yields = 0;
+    window_.OnYield = [&] {
+        // While the first file's sheet is being moved.
+        if (++yields == 2) KillSuiteOnPipe(settings.PipeName);
+    };
+
+    const JoinResult result = JoinRun(suite, window_, report_).Run();
+
+    ASSERT_EQ(report_.Steps(), (std::vector<int>{128, 128, 128}));
+    for (const ShownReport& r : report_.Reports) EXPECT_TRUE(r.Description.contains("gone away")) << r.Description;
+    EXPECT_EQ(log_.last(), "notice Done.");
+    EXPECT_EQ(result.Failures, 3);
 }
