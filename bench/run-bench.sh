@@ -135,6 +135,8 @@ printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "one suite: bare open+close, med
     "$(field '^bare open')" "" "" "" "" "" ""
 printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "one suite: JoinRun, median" \
     "$(field '^join +[0-9]')" "$(field '^join /')" "" "" "" "$bench_rc" "$(field '^join failures')"
+printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "one suite: save the joined .ods, median" \
+    "$(field '^save as')" "" "" "" "" "" ""
 for row in first again; do
     declare -n r=$row
     label="tessaly-join, new profile"

@@ -99,18 +99,18 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
     const auto formats = formatSupplier->getNumberFormats();
 
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const SheetSpec& spec = sheets[i];
+        const SheetSpec& wanted = sheets[i];
         if (i == 0) {
-            uno::Reference<container::XNamed>(SheetAt(document, 0), uno::UNO_QUERY_THROW)->setName(ToOUString(spec.Name));
+            uno::Reference<container::XNamed>(SheetAt(document, 0), uno::UNO_QUERY_THROW)->setName(ToOUString(wanted.Name));
         } else {
-            sheetCollection->insertNewByName(ToOUString(spec.Name), sal_Int16(i));
+            sheetCollection->insertNewByName(ToOUString(wanted.Name), sal_Int16(i));
         }
         const auto sheet = SheetAt(document, int(i));
-        for (const auto& [address, content] : spec.Cells) {
+        for (const auto& [address, content] : wanted.Cells) {
             const uno::Reference<table::XCellRange> cell(sheet->getCellRangeByName(ToOUString(address)));
             uno::Reference<table::XCell>(cell->getCellByPosition(0, 0))->setFormula(ToOUString(content));
         }
-        for (const auto& [address, code] : spec.Formats) {
+        for (const auto& [address, code] : wanted.Formats) {
             const lang::Locale locale;
             sal_Int32 key = formats->queryKey(ToOUString(code), locale, false);
             if (key < 0) key = formats->addNew(ToOUString(code), locale);
