@@ -151,8 +151,9 @@ QString SuiteMemory() {
         const QStringList lines = QString::fromLatin1(status.readAll()).split(QLatin1Char('\n'));
         auto field = [&](const char* name) {
             for (const QString& line : lines) {
-                if (line.startsWith(QLatin1String(name)))
+                if (line.startsWith(QLatin1String(name))) {
                     return line.section(QLatin1Char(':'), 1).simplified();
+                }
             }
             return QString();
         };
@@ -203,7 +204,7 @@ int main(int argc, char* argv[]) {
     const QTemporaryDir output;
     std::vector<double> bare, joined, saved;
     int failures = 0;
-    qint64 joinedRows = -1;
+    std::vector<qint64> joinedRows;
     Census census;
     try {
         QElapsedTimer start;
@@ -225,7 +226,7 @@ int main(int argc, char* argv[]) {
             joined.push_back(round.Seconds);
             saved.push_back(round.SaveSeconds);
             failures += round.Failures;
-            joinedRows = round.JoinedRows;
+            joinedRows.push_back(round.JoinedRows);
             out << QStringLiteral(
                        "round %1: bare %2 s, join %3 s (save %4 s), %5 failures, %6 joined rows; "
                        "%7\n")
@@ -246,12 +247,15 @@ int main(int argc, char* argv[]) {
     session->Shutdown();
 
     const double bareMedian = Median(bare), joinMedian = Median(joined);
+    const bool allRowsJoined = std::all_of(joinedRows.begin(), joinedRows.end(),
+                                           [&](qint64 rows) { return rows == census.Rows; });
     out << "\n"
         << QStringLiteral("files             %1\n").arg(files.size())
         << QStringLiteral("sheets            %1\n").arg(census.Sheets)
-        << QStringLiteral("rows              %1 (joined sheet of the last round: %2)\n")
+        << QStringLiteral("rows              %1 (%2)\n")
                .arg(census.Rows)
-               .arg(joinedRows)
+               .arg(allRowsJoined ? QStringLiteral("all in the joined sheet of every round")
+                                  : QStringLiteral("NOT all in the joined sheet of every round"))
         << QStringLiteral("rounds            %1\n").arg(rounds)
         << QStringLiteral("bare open+close   %1 s (median)\n").arg(bareMedian, 0, 'f', 2)
         << QStringLiteral("join              %1 s (median)\n").arg(joinMedian, 0, 'f', 2)
@@ -261,5 +265,5 @@ int main(int argc, char* argv[]) {
         << QStringLiteral("join failures     %1 (all rounds)\n").arg(failures);
     out.flush();
     // A benchmark of a run that skipped work or lost rows measures the wrong thing.
-    return failures == 0 && joinedRows == census.Rows ? 0 : 1;
+    return failures == 0 && allRowsJoined ? 0 : 1;
 }

@@ -35,7 +35,8 @@ def cell(value):
     if isinstance(value, (int, float)):
         return (f'<table:table-cell office:value-type="float" office:value="{value}">'
                 f'<text:p>{value}</text:p></table:table-cell>')
-    return f'<table:table-cell office:value-type="string"><text:p>{escape(value)}</text:p></table:table-cell>'
+    return (f'<table:table-cell office:value-type="string"><text:p>{escape(value)}</text:p>'
+            '</table:table-cell>')
 
 
 def sheet(name, rows):
@@ -61,7 +62,8 @@ def main():
     parser.add_argument("folder", type=pathlib.Path, help="where the .ods files go")
     parser.add_argument("--count", type=int, default=100, help="number of files")
     parser.add_argument("--sheets", type=int, default=3, help="sheets per file")
-    parser.add_argument("--rows", type=int, default=200, help="data rows per sheet, below the header")
+    parser.add_argument("--rows", type=int, default=200,
+                        help="data rows per sheet, below the header")
     parser.add_argument("--soffice", default=shutil.which("soffice") or "soffice")
     args = parser.parse_args()
 
@@ -80,7 +82,8 @@ def main():
             [args.soffice, f"-env:UserInstallation=file://{work}/profile", "--headless",
              "--norestore", "--convert-to", "ods", "--outdir", str(args.folder), *sources],
             check=True, stdout=subprocess.DEVNULL)
-    missing = [f for f in range(1, args.count + 1) if not (args.folder / f"bench-{f:04d}.ods").is_file()]
+    missing = [f for f in range(1, args.count + 1)
+               if not (args.folder / f"bench-{f:04d}.ods").is_file()]
     if missing:
         sys.exit(f"{len(missing)} of {args.count} files were not converted")
     return 0

@@ -44,14 +44,18 @@ if [[ ! -x /usr/bin/time ]]; then
 fi
 
 echo "== building"
-[[ -f $build/build.ninja || -f $build/Makefile ]] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
+if [[ ! -f $build/build.ninja && ! -f $build/Makefile ]]; then
+    cmake -S "$root" -B "$build" -G Ninja >/dev/null
+fi
 cmake --build "$build" -j2 --target tessaly_join_bench tessaly-join >/dev/null
 
 work=$(mktemp -d /tmp/tessaly-bench.XXXXXX)
 cleanup() {
     # Only suites that use a profile inside our folder are ours to stop.
     local pid
-    for pid in $(pgrep -f -- "UserInstallation=file://$work" || true); do kill "$pid" 2>/dev/null || true; done
+    for pid in $(pgrep -f -- "UserInstallation=file://$work" || true); do
+        kill "$pid" 2>/dev/null || true
+    done
     if [[ $keep -eq 1 ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -84,11 +88,13 @@ peak_of() {  # peak_of PID VARIABLE: raises VARIABLE to PID's VmHWM (kB)
     done 2>/dev/null <"/proc/$1/status" || true
 }
 
-# run_join LABEL: one end-to-end run; sets wall, time_rss, join_rss, suite_rss, join_rc, join_fail.
+# run_join LABEL: one end-to-end run; sets wall, time_rss, join_rss, suite_rss, join_rc and
+# join_fail.
 run_join() {
     local label=$1 out=$work/joined-$1.ods
     XDG_CACHE_HOME=$work/cache /usr/bin/time -v -o "$work/time-$label.txt" \
-        "$build/bin/tessaly-join" -o "$out" "${inputs[@]}" >"$work/join-$label.out" 2>"$work/join-$label.err" &
+        "$build/bin/tessaly-join" -o "$out" "${inputs[@]}" \
+        >"$work/join-$label.out" 2>"$work/join-$label.err" &
     local timer=$! jpid="" spid=""
     join_rss=0 suite_rss=0
     while kill -0 "$timer" 2>/dev/null; do
@@ -104,12 +110,18 @@ run_join() {
     done
     join_rc=0
     wait "$timer" || join_rc=$?
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
-                      for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time-$label.txt")
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+                          n = split($2, t, ":"); s = 0
+                          for (i = 1; i <= n; i++) s = s * 60 + t[i]
+                          print s }' "$work/time-$label.txt")
     time_rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-$label.txt")
     join_fail=$(grep -c '^Application Error' "$work/join-$label.err" || true)
-    printf '%s: %s s, exit %s, %s failures reported, output %s bytes\n' "$label" "$wall" "$join_rc" \
-        "$join_fail" "$(stat -c %s "$out" 2>/dev/null || echo none)"
+    printf '%s: %s s, exit %s, %s failures reported, output %s bytes\n' "$label" "$wall" \
+        "$join_rc" "$join_fail" "$(stat -c %s "$out" 2>/dev/null || echo none)"
+    if [[ $join_rc -ne 0 ]]; then
+        grep -A1 -m3 -e '^Application Error' -e '^tessaly-join:' "$work/join-$label.err" \
+            | sed 's/^/    /'
+    fi
 }
 
 echo "== tessaly-join end to end (XDG_CACHE_HOME=$work/cache)"
@@ -120,35 +132,37 @@ again=("$wall" "$join_rss" "$suite_rss" "$time_rss" "$join_rc" "$join_fail")
 
 # The first number on the first line of tessaly_join_bench's summary that matches a pattern.
 field() {
-    awk -v re="$1" '$0 ~ re { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9.]+$/) { print $i; exit } }' \
-        "$work/bench.txt"
+    awk -v re="$1" '$0 ~ re {
+                        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9.]+$/) { print $i; exit }
+                    }' "$work/bench.txt"
 }
 mb() { if [[ ${1:-0} -gt 0 ]]; then echo $(($1 / 1024)); else echo "-"; fi; }
 
+row() { printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "$@"; }
 echo
 echo "== summary: $files files x $sheets sheets x $((rows + 1)) rows = $(field '^rows ') rows" \
      "(files made in $made s)"
-printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "" "wall s" "join/bare" "tessaly-join" "soffice.bin" \
+row "" "wall s" "join/bare" "tessaly-join" "soffice.bin" \
     "time -v" "exit" "failures"
-printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "" "" "" "own MB" "MB" "MB" "" ""
-printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "one suite: bare open+close, median" \
+row "" "" "" "own MB" "MB" "MB" "" ""
+row "one suite: bare open+close, median" \
     "$(field '^bare open')" "" "" "" "" "" ""
-printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "one suite: JoinRun, median" \
+row "one suite: JoinRun, median" \
     "$(field '^join +[0-9]')" "$(field '^join /')" "" "" "" "$bench_rc" "$(field '^join failures')"
-printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "one suite: save the joined .ods, median" \
+row "one suite: save the joined .ods, median" \
     "$(field '^save as')" "" "" "" "" "" ""
-for row in first again; do
-    declare -n r=$row
-    label="tessaly-join, new profile"
-    [[ $row == again ]] && label="tessaly-join, kept profile"
-    printf '%-42s %8s %9s %13s %12s %10s %5s %8s\n' "$label" "${r[0]}" "" "$(mb "${r[1]}")" \
-        "$(mb "${r[2]}")" "$(mb "${r[3]}")" "${r[4]}" "${r[5]}"
-done
+print_run() {  # print_run LABEL WALL JOIN_KB SUITE_KB TIME_KB EXIT FAILURES
+    row "$1" "$2" "" "$(mb "$3")" "$(mb "$4")" "$(mb "$5")" "$6" "$7"
+}
+print_run "tessaly-join end to end, new profile" "${first[@]}"
+print_run "tessaly-join end to end, kept profile" "${again[@]}"
 cat <<EOF
 
 Memory is the peak resident set size. "tessaly-join own" and "soffice.bin" are each process's
 own peak (VmHWM read from /proc while it runs). "time -v" is /usr/bin/time's maximum resident
 set size, which covers tessaly-join together with the soffice.bin it started and reaped:
 it is the larger of the two, not their sum and not tessaly-join alone.
-End-to-end wall time includes starting the suite, the join, saving the .ods and stopping the suite.
+End-to-end wall time includes starting the suite, the join, saving the .ods and stopping
+the suite.
 EOF
+[[ $bench_rc -eq 0 && ${first[4]} -eq 0 && ${again[4]} -eq 0 ]]

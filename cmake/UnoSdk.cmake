@@ -40,10 +40,17 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.XSpreadsheets
     com.sun.star.sheet.XUsedAreaCursor
     com.sun.star.table.XCell
+    com.sun.star.task.XInteractionAbort
+    com.sun.star.task.XInteractionHandler
+    com.sun.star.task.XInteractionRequest
+    com.sun.star.document.UpdateDocMode
     com.sun.star.table.XCellRange
     com.sun.star.table.XColumnRowRange
     com.sun.star.table.XTableRows
     com.sun.star.uno.DeploymentException
+    com.sun.star.uno.XWeak
+    com.sun.star.lang.XTypeProvider
+    com.sun.star.uno.XAggregation
     com.sun.star.uno.XComponentContext
     com.sun.star.util.XCloseable
     com.sun.star.util.XNumberFormatsSupplier

@@ -51,7 +51,8 @@ public:
     /// An empty record of the named structure; only "com.sun.star.beans.PropertyValue".
     virtual PropertyValue Bridge_GetStruct(const SuiteRef& serviceManager,
                                            const QString& typeName) = 0;
-    /// Opens a document; throws when no document results.
+    /// Opens a document; throws when no document results. The suite never stops to ask the
+    /// user anything while it opens (a password, a repair): such a file fails to open.
     virtual SuiteRef loadComponentFromURL(const SuiteRef& desktop, const QString& url,
                                           const QString& targetFrameName, std::int16_t searchFlags,
                                           const PropertyValues& arguments) = 0;

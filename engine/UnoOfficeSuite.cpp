@@ -24,7 +24,15 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
 #include <cppuhelper/exc_hlp.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+
+#include <mutex>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -100,6 +108,43 @@ uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
     }
     return result;
 }
+
+// Answers every question the suite would ask while it opens a file (a password, whether to
+// repair a damaged file, an error box) with "cancel", so that a load never waits on a person;
+// remembers what was asked, for the error report.
+class NeverAsk : public cppu::WeakImplHelper1<task::XInteractionHandler> {
+public:
+    void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
+        const uno::Any asked = request->getRequest();
+        QString what = ToQString(asked.getValueTypeName());
+        if (what.contains(QLatin1String("PasswordRequest"))) {
+            what = QStringLiteral("it is protected by a password");
+        } else if (what.contains(QLatin1String("BrokenPackageRequest"))) {
+            what = QStringLiteral("it is damaged and would need to be repaired");
+        } else if (uno::Exception e; (asked >>= e) && !e.Message.isEmpty()) {
+            what = ToQString(e.Message);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (asked_.isEmpty()) asked_ = what;
+        }
+        for (const auto& continuation : request->getContinuations()) {
+            const uno::Reference<task::XInteractionAbort> abort(continuation, uno::UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+    }
+    QString Asked() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return asked_;
+    }
+
+private:
+    std::mutex mutex_;
+    QString asked_;
+};
 
 QString LocalPathOf(const QString& url) {
     const QUrl parsed(url);
@@ -182,10 +227,19 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
     const QString path = LocalPathOf(url);
     const QString shown = path.isEmpty() ? url : path;
     const auto loader = As<frame::XComponentLoader>(desktop, "desktop");
+    // Nobody may be there to answer the suite's questions; linked data is not fetched.
+    const rtl::Reference<NeverAsk> handler(new NeverAsk);
+    uno::Sequence<beans::PropertyValue> unoArguments = ToUno(arguments);
+    const sal_Int32 given = unoArguments.getLength();
+    unoArguments.realloc(given + 2);
+    unoArguments.getArray()[given].Name = "InteractionHandler";
+    unoArguments.getArray()[given].Value <<= uno::Reference<task::XInteractionHandler>(handler.get());
+    unoArguments.getArray()[given + 1].Name = "UpdateDocMode";
+    unoArguments.getArray()[given + 1].Value <<= document::UpdateDocMode::NO_UPDATE;
     try {
         return Translate("loadComponentFromURL", [&] {
             return Need(loader->loadComponentFromURL(ToOUString(url), ToOUString(targetFrameName),
-                                                     searchFlags, ToUno(arguments)),
+                                                     searchFlags, unoArguments),
                         QStringLiteral("The office suite opened no document for %1").arg(shown));
         });
     } catch (const RunTimeError& e) {
@@ -195,6 +249,8 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
         if (!path.isEmpty() && !QFileInfo(path).isReadable()) {
             throw RunTimeError(QStringLiteral("Permission denied: %1").arg(path));
         }
+        const QString asked = handler->Asked();
+        if (!asked.isEmpty()) throw RunTimeError(QStringLiteral("Could not open %1: %2").arg(shown, asked));
         throw RunTimeError(QStringLiteral("Could not open %1: %2").arg(shown, e.Description()));
     }
 }

@@ -217,3 +217,43 @@ TEST_F(RealJoin, SuiteThatGoesAwayMidRunIsReportedForEveryFileLeft) {
     EXPECT_EQ(log_.last(), "notice Done.");
     EXPECT_EQ(result.Failures, 3);
 }
+
+TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
+    // In a suite that shows windows, opening a missing, locked or damaged file would put up a
+    // box and wait for a person. The run must report such files and go on.
+    if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
+    const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
+    const QString locked = Path("locked.ods");
+    WriteSpreadsheet(locked, {{"S", {{"A1", "secret"}}}}, "pw");
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile truncated(Path("damaged.ods"));
+    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+    truncated.write(whole.readAll().left(int(whole.size() / 2)));
+    truncated.close();
+    for (const QString& p : {good, locked, Path("damaged.ods"), Path("missing.ods"), good}) list_.Append(p);
+
+    // A suite of the user's kind, with windows, but in a home of its own.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", folder_.filePath("home").toLocal8Bit());
+    SuiteSettings settings;
+    settings.SuiteMode = SuiteSettings::Mode::UserSuite;
+    settings.PipeName = QStringLiteral("tessaly-visible-test-%1").arg(getpid());
+    auto session = std::make_shared<UnoSession>(settings);
+    UnoOfficeSuite suite(session);
+    const JoinResult result = JoinRun(suite, window_, report_).Run();
+    qputenv("HOME", home);
+
+    ASSERT_EQ(report_.Steps(), (std::vector<int>{128, 128, 128}));
+    EXPECT_TRUE(report_.Reports[0].Description.contains("password")) << report_.Reports[0].Description;
+    EXPECT_TRUE(report_.Reports[1].Description.contains("damaged")) << report_.Reports[1].Description;
+    EXPECT_TRUE(report_.Reports[2].Description.contains("File not found")) << report_.Reports[2].Description;
+    EXPECT_EQ(log_.last(), "notice Done.");
+    const auto document = UnoObjectOf(result.TargetDocument);
+    ASSERT_TRUE(document.is());
+    EXPECT_EQ(SheetContents(document), (Rows{{"kept"}, {"kept"}}));
+    CloseDocument(document);
+    // Started for this test and now showing nothing: it is ended.
+    session->Shutdown();
+    KillSuiteOnPipe(settings.PipeName);
+}
