@@ -18,6 +18,9 @@ struct SuiteSettings {
     QString PipeName;
     /// PrivateHeadless only: the folder that holds the private profile.
     QString ProfileFolder;
+    /// PrivateHeadless only: the profile is kept for later runs, so it is worth preparing for
+    /// fast starts.
+    bool ProfileKept = false;
     /// The suite's start program; empty to look for it.
     QString SofficePath;
     /// How long to wait for a suite that is starting.

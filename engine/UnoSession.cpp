@@ -1,17 +1,21 @@
 #include "UnoSession.h"
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDesktop.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
@@ -159,6 +163,7 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
         remote_ = TryConnect();
         if (remote_.is()) {
             lost_ = false;
+            PrepareKeptProfile();
             return remote_;
         }
         int exitCode = 0;
@@ -177,6 +182,29 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
     process_.Stop(0);
     throw RunTimeError(QStringLiteral("The office suite did not answer within %1 seconds")
                            .arg(settings_.StartTimeoutMs / 1000));
+}
+
+void UnoSession::PrepareKeptProfile() {
+    if (settings_.SuiteMode != SuiteSettings::Mode::PrivateHeadless || !settings_.ProfileKept) return;
+    const QString marker = settings_.ProfileFolder + QStringLiteral("/.tessaly-prepared");
+    if (QFileInfo::exists(marker)) return;
+    // The suite finishes setting up a new profile only once a document has been opened in it
+    // without "Hidden"; until then every start costs the best part of a second more.
+    try {
+        const uno::Reference<frame::XComponentLoader> loader(
+            remote_->getServiceManager()->createInstanceWithContext(rtl::OUString("com.sun.star.frame.Desktop"),
+                                                                   remote_),
+            uno::UNO_QUERY_THROW);
+        uno::Sequence<beans::PropertyValue> arguments(1);
+        arguments.getArray()[0].Name = "Hidden";
+        arguments.getArray()[0].Value <<= false;
+        const uno::Reference<util::XCloseable> document(
+            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, arguments), uno::UNO_QUERY_THROW);
+        document->close(true);
+        QFile(marker).open(QIODevice::WriteOnly);
+    } catch (const uno::Exception&) {
+        // Only a slower start next time.
+    }
 }
 
 void UnoSession::Shutdown() {

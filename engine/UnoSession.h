@@ -37,6 +37,7 @@ public:
 private:
     css::uno::Reference<css::uno::XComponentContext> TryConnect();
     void StartSuite();
+    void PrepareKeptProfile();
 
     SuiteSettings settings_;
     css::uno::Reference<css::uno::XComponentContext> remote_;

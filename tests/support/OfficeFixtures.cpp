@@ -85,6 +85,7 @@ std::shared_ptr<UnoSession> TestSession() {
         settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
         settings.PipeName = QStringLiteral("tessaly-test-%1").arg(getpid());
         settings.ProfileFolder = QStringLiteral(TESSALY_TEST_PROFILE);
+        settings.ProfileKept = true;
         environment->session = std::make_shared<UnoSession>(settings);
     }
     return environment->session;

@@ -144,6 +144,7 @@ public:
         if (lockFd_ >= 0) ::close(lockFd_);
     }
     const QString& Folder() const { return folder_; }
+    bool Kept() const { return !temporary_; }
 
 private:
     int lockFd_ = -1;
@@ -188,6 +189,11 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         return usageError(QStringLiteral("the output %1 is a folder").arg(parsed.Output));
     }
 
+    if (parsed.Visible && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return usageError(QStringLiteral("--visible needs a display to show LibreOffice's windows on"));
+    }
+
     std::unique_ptr<PrivateProfile> profile;
     SuiteSettings settings;
     if (parsed.Visible) {
@@ -198,6 +204,7 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
         settings.PipeName = QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid());
         settings.ProfileFolder = profile->Folder();
+        settings.ProfileKept = profile->Kept();
     }
     const auto session = std::make_shared<UnoSession>(settings);
     UnoOfficeSuite suite(session);
