@@ -44,12 +44,12 @@ def sales(month, figures):
 
 
 DOCUMENTS = {
-    "january-sales": [sheet("Sales", sales("January", [("North", 120, 4.5), ("South", 95, 4.5), ("East", 143, 4.25)]))],
-    "february-sales": [
+    "01-january-sales": [sheet("Sales", sales("January", [("North", 120, 4.5), ("South", 95, 4.5), ("East", 143, 4.25)]))],
+    "02-february-sales": [
         sheet("Sales", sales("February", [("North", 131, 4.5), ("South", 88, 4.75)])),
         sheet("Returns", [["Month", "Region", "Units returned"], ["February", "North", 4], ["February", "South", 2]]),
     ],
-    "march-sales": [sheet("Sales", sales("March", [("North", 150, 4.5), ("South", 102, 4.5), ("East", 139, 4.25), ("West", 77, 5.0)]))],
+    "03-march-sales": [sheet("Sales", sales("March", [("North", 150, 4.5), ("South", 102, 4.5), ("East", 139, 4.25), ("West", 77, 5.0)]))],
 }
 
 
