@@ -41,6 +41,9 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.XUsedAreaCursor
     com.sun.star.table.XCell
     com.sun.star.task.XInteractionAbort
+    com.sun.star.task.XInteractionApprove
+    com.sun.star.document.FilterOptionsRequest
+    com.sun.star.document.XInteractionFilterOptions
     com.sun.star.task.XInteractionHandler
     com.sun.star.task.XInteractionRequest
     com.sun.star.document.UpdateDocMode

@@ -24,8 +24,11 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/document/FilterOptionsRequest.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XInteractionFilterOptions.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
 #include <cppuhelper/exc_hlp.hxx>
@@ -109,17 +112,35 @@ uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
     return result;
 }
 
-// Answers every question the suite would ask while it opens a file (a password, whether to
-// repair a damaged file, an error box) with "cancel", so that a load never waits on a person;
-// remembers what was asked, for the error report.
+// Answers the questions the suite would ask while it opens a file, so that a load never waits
+// on a person: import options are left as the suite proposes them, a file locked by someone
+// else is opened read-only (we only read it), and anything else (a password, whether to
+// repair a damaged file, an error box) is cancelled and remembered for the error report.
 class NeverAsk : public cppu::WeakImplHelper1<task::XInteractionHandler> {
 public:
     void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
         const uno::Any asked = request->getRequest();
-        QString what = ToQString(asked.getValueTypeName());
-        if (what.contains(QLatin1String("PasswordRequest"))) {
+        const auto continuations = request->getContinuations();
+        const QString type = ToQString(asked.getValueTypeName());
+
+        if (document::FilterOptionsRequest options; asked >>= options) {
+            for (const auto& c : continuations) {
+                const uno::Reference<document::XInteractionFilterOptions> accept(c, uno::UNO_QUERY);
+                if (accept.is()) {
+                    accept->setFilterOptions(options.rProperties);
+                    accept->select();
+                    return;
+                }
+            }
+        }
+        if (type.endsWith(QLatin1String("LockedDocumentRequest"))) {
+            if (Select<task::XInteractionApprove>(continuations)) return;
+        }
+
+        QString what = type;
+        if (type.contains(QLatin1String("PasswordRequest"))) {
             what = QStringLiteral("it is protected by a password");
-        } else if (what.contains(QLatin1String("BrokenPackageRequest"))) {
+        } else if (type.contains(QLatin1String("BrokenPackageRequest"))) {
             what = QStringLiteral("it is damaged and would need to be repaired");
         } else if (uno::Exception e; (asked >>= e) && !e.Message.isEmpty()) {
             what = ToQString(e.Message);
@@ -128,13 +149,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             if (asked_.isEmpty()) asked_ = what;
         }
-        for (const auto& continuation : request->getContinuations()) {
-            const uno::Reference<task::XInteractionAbort> abort(continuation, uno::UNO_QUERY);
-            if (abort.is()) {
-                abort->select();
-                return;
-            }
-        }
+        Select<task::XInteractionAbort>(continuations);
     }
     QString Asked() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -142,6 +157,18 @@ public:
     }
 
 private:
+    template <typename Continuation>
+    static bool Select(const uno::Sequence<uno::Reference<task::XInteractionContinuation>>& continuations) {
+        for (const auto& c : continuations) {
+            const uno::Reference<Continuation> chosen(c, uno::UNO_QUERY);
+            if (chosen.is()) {
+                chosen->select();
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::mutex mutex_;
     QString asked_;
 };

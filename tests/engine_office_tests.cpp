@@ -134,6 +134,24 @@ TEST_F(RealJoin, FileNamesThatNeedEscapingJoin) {
     EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description.toStdString();
 }
 
+TEST_F(RealJoin, TextFilesAndFilesLockedBySomeoneElseJoin) {
+    QFile csv(Path("figures.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("name,units\nNorth,12\n");
+    csv.close();
+    const QString shared = Write("shared.ods", {{"S", {{"A1", "shared"}}}});
+    QFile lock(Path(".~lock.shared.ods#"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("Someone Else,otherhost,someone,01.12.2026 09:00,file:///home/someone/.config/libreoffice/4;");
+    lock.close();
+
+    const Rows rows = Join({Path("figures.csv"), shared});
+
+    EXPECT_EQ(rows, (Rows{{"name", "units"}, {"North", "12"}, {"shared", ""}}));
+    EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+    EXPECT_TRUE(QFile::exists(Path(".~lock.shared.ods#")));
+}
+
 TEST_F(RealJoin, FilesThatCannotBeJoinedAreReportedAndSkipped) {
     const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
     const QString locked = Path("locked.ods");
