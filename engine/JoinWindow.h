@@ -2,10 +2,9 @@
 
 #include <QString>
 
-namespace tessaly {
+#include "MousePointer.h"
 
-/// The main window's pointer states, kept as the numbers the program's logic tests.
-enum class MousePointer : int { Default = 0, Wait = 11, Custom = 99 };
+namespace tessaly {
 
 /// What a join run needs of the window that starts it.
 class JoinWindow {
