@@ -10,4 +10,10 @@ namespace tessaly {
 /// Where users send screenshots of error reports.
 inline const QString SupportEmailAddress = QStringLiteral("support@tessaly.example");
 
+/// The maker's web site, opened now and then at start-up.
+inline const QString MakerWebAddress = QStringLiteral("https://tessaly.example/");
+
+/// Where users get the office suite when it is missing.
+inline const QString SuiteDownloadAddress = QStringLiteral("https://www.libreoffice.org/download/");
+
 }  // namespace tessaly

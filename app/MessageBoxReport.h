@@ -14,6 +14,8 @@ namespace tessaly {
 class MessageBoxReport : public ErrorReport {
 public:
     explicit MessageBoxReport(QWidget* owner = nullptr) : owner_(owner) {}
+    /// Boxes are owned by the window once it exists.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
     void Report(const QString& location, int step, const QString& description) override;
 
     /// The box for one report, not yet shown.

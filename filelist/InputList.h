@@ -3,25 +3,40 @@
 #include <QString>
 #include <QStringList>
 
+#include "FileListView.h"
+
 namespace tessaly {
 
-/// The ordered input files, addressed by position 1 to Count. Entries keep their exact texts;
-/// duplicates are allowed and nothing sorts them.
-class InputList {
+/// The input list held in memory, for the command-line joiner and the tests.
+class InputList : public FileListView {
 public:
     InputList() = default;
     explicit InputList(QStringList paths) : entries_(std::move(paths)) {}
 
-    int Count() const { return int(entries_.size()); }
-    /// Throws RunTimeError for a position outside 1 to Count.
-    QString TextAt(int position) const;
-    void Append(const QString& path) { entries_.append(path); }
-    void RemoveAt(int position);
-    void Clear() { entries_.clear(); }
+    int Count() const override { return int(entries_.size()); }
+    QString TextAt(int position) const override;
+    void SetTextAt(int position, const QString& text) override;
+    void Append(const QString& text) override { entries_.append(text); }
+    void InsertAt(int position, const QString& text) override;
+    void RemoveAt(int position) override;
+    void Clear() override;
+
+    int SelectedPosition() const override { return selected_; }
+    void Select(int position) override;
+    void ScrollIntoView(int position) override { CheckPosition(position); }
+    void Focus() override {}
+
+    /// The entries' texts in list order.
+    const QStringList& Texts() const { return entries_; }
 
 private:
-    void CheckPosition(int position) const;
+    void CheckPosition(int position, int last) const;
+    void CheckPosition(int position) const { CheckPosition(position, Count()); }
+
     QStringList entries_;
+    // The selection stays with its entry as others are inserted or removed, as in a list
+    // widget, so that a command that moves entries sees what a user would see.
+    int selected_ = 0;
 };
 
 }  // namespace tessaly

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QSet>
+#include <QTemporaryDir>
 #include <stdexcept>
 
+#include "Contact.h"
 #include "ErrorReport.h"
 #include "MessageBoxReport.h"
+#include "PresenceCheck.h"
 #include "Recorders.h"
+#include "StartUp.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -60,6 +69,323 @@ TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {
               "Division by zero\n"
               "in Tessaly2021/08/31.Form1.PushButton2_Click at line 120\n\n"
               "Please email screenshot of this message to help@example.org");
+}
+
+namespace {
+
+/// A main window that logs what the start-up does to it; an operation named in Failing
+/// throws instead. The draw and the suite check log into the same list, so that the order of
+/// everything the start-up does can be seen at once.
+class RecordingStartUpWindow : public StartUpWindow {
+public:
+    QString Folder;
+    QStringList Log;
+    QSet<QString> Failing;
+
+    void Do(const QString& operation, const QString& argument = {}) {
+        if (Failing.contains(operation)) throw RunTimeError(operation + " failed");
+        Log << (argument.isEmpty() ? operation : operation + ' ' + argument);
+    }
+
+    QString ProgramFolder() const override {
+        if (Failing.contains("ProgramFolder")) throw RunTimeError("Path not found");
+        return Folder;
+    }
+    void SetBackgroundToButtonFace() override { Do("SetBackgroundToButtonFace"); }
+    void ApplySkin(const QString& path) override { Do("ApplySkin", path); }
+    void LoadCustomPointer(const QString& path) override { Do("LoadCustomPointer", path); }
+    void SetCaption(const QString& caption) override { Do("SetCaption", caption); }
+    void SetApplicationIcon() override { Do("SetApplicationIcon"); }
+    void SetApplicationTitle(const QString& title) override { Do("SetApplicationTitle", title); }
+    void AddListColumn(const QString& header) override { Do("AddListColumn", header); }
+    void SetListColumnWidth(int twips) override {
+        Do("SetListColumnWidth", QString::number(twips));
+    }
+};
+
+/// Keeps the addresses instead of opening them.
+class RecordingShell : public Shell {
+public:
+    QList<QUrl> Opened;
+    bool Fails = false;
+    void OpenUrl(const QUrl& url) override {
+        if (Fails) throw RunTimeError("No browser");
+        Opened << url;
+    }
+};
+
+enum class Outcome { Yes, No, Throws };
+
+/// Keeps the questions and gives a set answer.
+class RecordingBoxes : public MessageBoxes {
+public:
+    QStringList Shown;
+    Outcome Answer = Outcome::No;
+    void Notice(const QString& text) override { Shown << text; }
+    bool AskYesNo(const QString& text) override {
+        Shown << text;
+        if (Answer == Outcome::Throws) throw RunTimeError("No display");
+        return Answer == Outcome::Yes;
+    }
+};
+
+void WriteFile(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
+    file.write("QWidget { }");
+}
+
+void MakePipe(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path;
+}
+
+void MakeLink(const QString& target, const QString& link) {
+    QDir().mkpath(QFileInfo(link).path());
+    ASSERT_TRUE(QFile::link(target, link)) << link;
+}
+
+/// One start of the program from its own temporary program folder.
+struct StartUpRun {
+    QTemporaryDir Dir;
+    RecordingStartUpWindow Window;
+    RecordingReport Report;
+    RecordingShell Browser;
+    double Drawn = 0.5;
+    bool SuiteInstalled = true;
+
+    StartUpRun() { Window.Folder = Dir.path(); }
+    QString Skin() const { return Dir.path() + "/x/o.cjs"; }
+    QString Pointer() const { return Dir.path() + "/HAND-M.CUR"; }
+
+    bool Load() {
+        return Form_Load(
+            Window, Report, Browser,
+            [&] {
+                Window.Do("draw");
+                return Drawn;
+            },
+            [&] {
+                Window.Do("check");
+                return SuiteInstalled;
+            });
+    }
+
+    /// What a start with the skin and the pointer file in place does, in order.
+    QStringList FullLog() const {
+        return {"SetBackgroundToButtonFace",
+                "ApplySkin " + Skin(),
+                "LoadCustomPointer " + Pointer(),
+                "draw",
+                "SetCaption Tessaly",
+                "SetApplicationIcon",
+                "SetApplicationTitle Tessaly",
+                "AddListColumn Calc File(s)",
+                "SetListColumnWidth 6500",
+                "check"};
+    }
+};
+
+QStringList Without(QStringList log, const QStringList& operations) {
+    log.removeIf(
+        [&](const QString& entry) { return operations.contains(entry.section(' ', 0, 0)); });
+    return log;
+}
+
+}  // namespace
+
+TEST(ApplicationTitle, IsCutAtLastSpacesToFortyCharactersAtLeastOnce) {
+    const struct {
+        QString name;
+        QString title;
+    } cases[] = {
+        {"Tessaly", "Tessaly"},
+        {"Tessaly Sheet Joiner", "Tessaly Sheet"},
+        {"Tessaly stacks sheets of many Calc files", "Tessaly stacks sheets of many Calc"},
+        {"Tessaly stacks sheets of many Calc files x", "Tessaly stacks sheets of many Calc files"},
+        {"Tessaly stacks the sheets of many spreadsheet files into one document",
+         "Tessaly stacks the sheets of many"},
+        {"Tessaly " + QString(45, 'x') + " tool", "Tessaly"},
+        {QString(45, 'y') + " tool", QString(45, 'y')},
+        {QString(45, 'z'), QString(45, 'z')},
+        {"Tessaly  Joiner", "Tessaly "},
+        {"Tessaly\tJoiner", "Tessaly\tJoiner"},
+        {" x", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.name), c.title) << c.name;
+}
+
+TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) {
+    QTemporaryDir dir;
+    const QString at = dir.path() + '/';
+    WriteFile(at + "skin.cjs");
+    WriteFile(at + ".hidden.cjs");
+    QDir().mkpath(at + "folder");
+    MakePipe(at + "pipe");
+    MakeLink(at + "skin.cjs", at + "link");
+    MakeLink(at + ".hidden.cjs", at + "link-to-hidden");
+    MakeLink(at + "gone", at + "broken");
+
+    const struct {
+        QString path;
+        bool exists;
+        bool ordinary;
+    } cases[] = {
+        {at + "skin.cjs", true, true},
+        {at + "link", true, true},
+        {at + ".hidden.cjs", true, false},
+        {at + "link-to-hidden", true, false},
+        {at + "folder", true, false},
+        {at + "pipe", true, false},
+        {at + "broken", false, false},
+        {at + "missing", false, false},
+        {at + "skin.cjs/", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
+        EXPECT_EQ(IsOrdinaryFile(c.path), c.ordinary) << c.path;
+    }
+}
+
+TEST(FormLoad, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
+    for (const bool installed : {true, false}) {
+        StartUpRun run;
+        WriteFile(run.Skin());
+        WriteFile(run.Pointer());
+        run.SuiteInstalled = installed;
+
+        EXPECT_EQ(run.Load(), installed);
+        EXPECT_EQ(run.Window.Log, run.FullLog());
+        EXPECT_TRUE(run.Report.Reports.empty());
+        EXPECT_TRUE(run.Browser.Opened.isEmpty());
+    }
+}
+
+TEST(FormLoad, WithoutSkinOrPointerFileLeavesThemOutSilently) {
+    const struct {
+        const char* atSkin;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"nothing", [](const QString&) {}},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+        {"a pipe", MakePipe},
+        {"a link to a hidden file",
+         [](const QString& path) {
+             WriteFile(QFileInfo(path).path() + "/.o.cjs");
+             MakeLink(QFileInfo(path).path() + "/.o.cjs", path);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.atSkin);
+        StartUpRun run;
+        c.make(run.Skin());
+
+        EXPECT_TRUE(run.Load());
+        EXPECT_EQ(run.Window.Log, Without(run.FullLog(), {"SetBackgroundToButtonFace", "ApplySkin",
+                                                          "LoadCustomPointer"}));
+        EXPECT_TRUE(run.Report.Reports.empty());
+    }
+}
+
+TEST(FormLoad, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
+    const struct {
+        QStringList failing;
+        std::vector<int> reported;
+        QStringList notDone;  // the failing operations and the rest of their step
+    } cases[] = {
+        {{"SetBackgroundToButtonFace"}, {102}, {"SetBackgroundToButtonFace", "ApplySkin"}},
+        {{"ApplySkin"}, {102}, {"ApplySkin"}},
+        // The pointer test fails, counts as passed, and the pointer step then fails too.
+        {{"ProgramFolder"},
+         {102, 104, 106},
+         {"SetBackgroundToButtonFace", "ApplySkin", "LoadCustomPointer"}},
+        {{"draw"}, {108}, {"draw"}},
+        {{"SetCaption"}, {126}, {"SetCaption", "SetApplicationIcon", "SetApplicationTitle"}},
+        {{"SetApplicationTitle"}, {126}, {"SetApplicationTitle"}},
+        {{"LoadCustomPointer", "AddListColumn", "SetListColumnWidth"},
+         {106, 128, 130},
+         {"LoadCustomPointer", "AddListColumn", "SetListColumnWidth"}},
+        {{"check"}, {132}, {"check"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing.join(", ").toStdString());
+        StartUpRun run;
+        WriteFile(run.Skin());
+        WriteFile(run.Pointer());
+        run.Window.Failing = QSet<QString>(c.failing.begin(), c.failing.end());
+
+        EXPECT_TRUE(run.Load());
+        EXPECT_EQ(run.Window.Log, Without(run.FullLog(), c.notDone));
+        EXPECT_EQ(run.Report.Steps(), c.reported);
+        for (const ShownReport& r : run.Report.Reports) EXPECT_EQ(r.Location, Location::FormLoad);
+    }
+}
+
+TEST(OpenWebSiteByChance, OpensTheMakersSiteOnlyWhenSevenIsDrawn) {
+    const struct {
+        double drawn;
+        bool opens;
+    } cases[] = {
+        {0.0, false}, {0.0599, false}, {0.06, true}, {0.0699, true}, {0.07, false}, {0.9999, false},
+    };
+    for (const auto& c : cases) {
+        RecordingShell shell;
+        OpenWebSiteByChance(shell, [&] { return c.drawn; });
+        const QList<QUrl> site{QUrl("https://tessaly.example/")};
+        EXPECT_EQ(shell.Opened, c.opens ? site : QList<QUrl>{}) << c.drawn;
+    }
+    const double drawn = DrawFromTimeOfDay();
+    EXPECT_TRUE(drawn >= 0.0 && drawn < 1.0) << drawn;
+}
+
+TEST(PresenceCheck, QuestionTextIsExact) {
+    EXPECT_EQ(OfficeMissingQuestion("help@example.org"),
+              "Error 214878392\r\n\r\n"
+              "OpenOffice is required to run this software. It is not installed on this computer."
+              "\r\r"
+              "Woud you like to open this site now?"
+              "\r\n\r\n"
+              "(If you think this error is a mistake and you have OpenOffice installed, please "
+              "email a screenshot of this error message and a screenshot of the OpenOffice "
+              "'About' window to help@example.org)");
+}
+
+TEST(PresenceCheck, WithoutTheSuiteAsksAndEndsWhateverTheAnswer) {
+    const QList<QUrl> download{QUrl("https://www.libreoffice.org/download/")};
+    const struct {
+        const char* name;
+        Outcome reachable;
+        Outcome answer;
+        bool browserFails;
+        bool asked;
+        QList<QUrl> opened;
+    } cases[] = {
+        {"suite present", Outcome::Yes, Outcome::Yes, false, false, {}},
+        {"absent, Yes", Outcome::No, Outcome::Yes, false, true, download},
+        {"absent, No", Outcome::No, Outcome::No, false, true, {}},
+        {"unreachable counts as absent", Outcome::Throws, Outcome::Yes, false, true, download},
+        {"no answer counts as No", Outcome::No, Outcome::Throws, false, true, {}},
+        {"browser fails silently", Outcome::No, Outcome::Yes, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBoxes boxes;
+        boxes.Answer = c.answer;
+        RecordingShell shell;
+        shell.Fails = c.browserFails;
+        const auto reachable = [&] {
+            if (c.reachable == Outcome::Throws) throw RunTimeError("Automation error");
+            return c.reachable == Outcome::Yes;
+        };
+
+        EXPECT_EQ(CheckOfficeInstalled(reachable, boxes, shell), c.reachable == Outcome::Yes);
+        const QStringList question{OfficeMissingQuestion(SupportEmailAddress)};
+        EXPECT_EQ(boxes.Shown, c.asked ? question : QStringList{});
+        EXPECT_EQ(shell.Opened, c.opened);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,272 @@
+#include "Form1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtEndian>
+#include <cstdlib>
+
+#include "AddFilesDialog.h"
+#include "ListCommands.h"
+#include "ListView1.h"
+#include "PictureButton.h"
+#include "Pictures.h"
+#include "PresenceCheck.h"
+#include "RunTimeError.h"
+
+namespace tessaly {
+
+int TwipsToPixels(int twips) { return qRound(twips / 15.0); }
+
+namespace {
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+QFont Arial(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+// A cursor file keeps its hot spot in its directory entry, which a plain picture load drops.
+QPoint CursorHotSpot(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {-1, -1};
+    const QByteArray head = file.read(22);
+    if (head.size() < 22 || qFromLittleEndian<quint16>(head.constData() + 2) != 2) return {-1, -1};
+    return {qFromLittleEndian<quint16>(head.constData() + 10), qFromLittleEndian<quint16>(head.constData() + 12)};
+}
+
+}  // namespace
+
+Form1::Form1(Form1Services services)
+    : services_(std::move(services)),
+      joinRun_(services_.Suite, *this, services_.Report) {
+    setFixedSize(TwipsToPixels(8040), TwipsToPixels(4800));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+    setFont(Arial(9));
+    setMouseTracking(true);
+
+    listView1_ = new ListView1(this);
+    listView1_->setFont(Arial(9));
+    listView1_->setToolTip(QStringLiteral(
+        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
+        "reveal full names."));
+
+    auto makeButton = [this](int number, const QString& text, bool withPicture) {
+        QAbstractButton* button;
+        if (withPicture) {
+            button = new PictureButton(MoveArrow(number == 3), this);
+        } else {
+            button = new QPushButton(this);
+        }
+        button->setText(text);
+        button->setFont(Arial(11.25));
+        button->setAutoFillBackground(true);
+        QPalette colours = button->palette();
+        colours.setColor(QPalette::Button, Qt::white);
+        colours.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::ButtonText));
+        button->setPalette(colours);
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+        pushButtons_[number] = button;
+        return button;
+    };
+    // In tab order.
+    makeButton(3, QStringLiteral("Move Up"), true);
+    makeButton(5, QStringLiteral("Move Down"), true);
+    progressBar1_ = new QProgressBar(this);
+    makeButton(1, QStringLiteral("Add Calc File(s)"), false);
+    makeButton(4, QStringLiteral("Add All File(s) In Folder"), false);
+    makeButton(2, QStringLiteral("Start Joining"), false);
+    makeButton(6, QStringLiteral("Clear List"), false);
+    makeButton(7, QStringLiteral("Load Sample/Example Files"), false);
+    QWidget::setTabOrder(listView1_, pushButtons_[3]);
+    QWidget::setTabOrder(pushButtons_[3], pushButtons_[5]);
+    QWidget::setTabOrder(pushButtons_[5], progressBar1_);
+    QWidget::setTabOrder(progressBar1_, pushButtons_[1]);
+    QWidget::setTabOrder(pushButtons_[1], pushButtons_[4]);
+    QWidget::setTabOrder(pushButtons_[4], pushButtons_[2]);
+    QWidget::setTabOrder(pushButtons_[2], pushButtons_[6]);
+    QWidget::setTabOrder(pushButtons_[6], pushButtons_[7]);
+
+    progressBar1_->setRange(0, 100);
+    progressBar1_->setValue(0);
+    progressBar1_->setTextVisible(true);
+    progressBar1_->setAlignment(Qt::AlignCenter);
+    progressBar1_->setFormat(QStringLiteral("Progress Bar"));
+    Layout();
+
+    listCommands_ = std::make_unique<ListCommands>(*listView1_, *this, services_.Report);
+    connect(pushButtons_[1], &QAbstractButton::clicked, this, &Form1::PushButton1_Click);
+    connect(pushButtons_[2], &QAbstractButton::clicked, this, &Form1::PushButton2_Click);
+    connect(pushButtons_[3], &QAbstractButton::clicked, this, &Form1::PushButton3_Click);
+    connect(pushButtons_[4], &QAbstractButton::clicked, this, &Form1::PushButton4_Click);
+    connect(pushButtons_[5], &QAbstractButton::clicked, this, &Form1::PushButton5_Click);
+    connect(pushButtons_[6], &QAbstractButton::clicked, this, &Form1::PushButton6_Click);
+    connect(pushButtons_[7], &QAbstractButton::clicked, this, &Form1::PushButton7_Click);
+    listView1_->OnDeleteKey = [this] { ListView1_KeyDown(); };
+    listView1_->OnDoubleClick = [this] { ListView1_DblClick(); };
+    listView1_->OnPointerMove = [this] { Form_MouseMove(); };
+}
+
+Form1::~Form1() = default;
+
+void Form1::Layout() {
+    listView1_->setGeometry(TwipsRect(120, 120, 6840, 2535));
+    pushButtons_[3]->setGeometry(TwipsRect(7065, 120, 855, 1200));
+    pushButtons_[5]->setGeometry(TwipsRect(7065, 1440, 855, 1200));
+    progressBar1_->setGeometry(TwipsRect(120, 4280, 7800, 405));
+    pushButtons_[1]->setGeometry(TwipsRect(120, 2740, 3840, 405));
+    pushButtons_[4]->setGeometry(TwipsRect(4080, 2740, 3840, 405));
+    pushButtons_[2]->setGeometry(TwipsRect(120, 3760, 7800, 405));
+    pushButtons_[6]->setGeometry(TwipsRect(120, 3250, 3840, 405));
+    pushButtons_[7]->setGeometry(TwipsRect(4080, 3250, 3840, 405));
+}
+
+QAbstractButton* Form1::Button(int number) const {
+    return number >= 1 && number <= 7 ? pushButtons_[number] : nullptr;
+}
+
+bool Form1::Form_Load() {
+    return tessaly::Form_Load(*this, services_.Report, services_.Desktop, services_.Draw, [this] {
+        return CheckOfficeInstalled(services_.SuiteReachable, services_.Boxes, services_.Desktop);
+    });
+}
+
+void Form1::PushButton1_Click() { AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report); }
+
+void Form1::PushButton2_Click() {
+    // The joined document is the user's from here on; nothing of the run is kept.
+    joinRun_.Run();
+}
+
+void Form1::PushButton3_Click() { listCommands_->MoveUp(); }
+void Form1::PushButton4_Click() {}
+void Form1::PushButton5_Click() { listCommands_->MoveDown(); }
+void Form1::PushButton6_Click() { listCommands_->ClearList(); }
+void Form1::PushButton7_Click() {}
+void Form1::ListView1_DblClick() { listCommands_->RemoveSelected(Location::ListView1DblClick); }
+void Form1::ListView1_KeyDown() { listCommands_->RemoveSelected(Location::ListView1KeyDown); }
+
+void Form1::Form_MouseMove() {
+    if (!Waiting()) SetMousePointer(MousePointer::Default);
+}
+
+void Form1::PushButton_MouseMove() {
+    if (!Waiting()) SetMousePointer(MousePointer::Custom);
+}
+
+void Form1::Form_Unload() {
+    // Ends the program at once, also in the middle of a join: what is open in the suite stays.
+    std::_Exit(0);
+}
+
+int Form1::ListCount() { return listView1_->Count(); }
+
+QString Form1::ListText(int position) { return listView1_->TextAt(position); }
+
+void Form1::SetProgressValue(int value) {
+    // A list that shrank during a join can take the value past the end; the bar is then full.
+    progressBar1_->setValue(qBound(0, value, 100));
+}
+
+void Form1::SetProgressText(const QString& text) {
+    // The bar's format treats "%" as the start of a placeholder.
+    progressBar1_->setFormat(QString(text).replace(QLatin1Char('%'), QLatin1String("%%")));
+}
+
+void Form1::SetMousePointer(MousePointer pointer) {
+    pointer_ = pointer;
+    switch (pointer) {
+        case MousePointer::Default:
+            unsetCursor();
+            break;
+        case MousePointer::Wait:
+            setCursor(Qt::WaitCursor);
+            break;
+        case MousePointer::Custom:
+            setCursor(customCursor_);
+            break;
+    }
+}
+
+void Form1::ShowNotice(const QString& text) { services_.Boxes.Notice(text); }
+
+void Form1::Yield() { QCoreApplication::processEvents(); }
+
+QString Form1::ProgramFolder() const { return QCoreApplication::applicationDirPath(); }
+
+void Form1::SetBackgroundToButtonFace() {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    setPalette(colours);
+}
+
+void Form1::ApplySkin(const QString& path) {
+    QFile skin(path);
+    if (!skin.open(QIODevice::ReadOnly)) {
+        throw RunTimeError(QStringLiteral("Could not read the skin %1: %2").arg(path, skin.errorString()));
+    }
+    setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+void Form1::LoadCustomPointer(const QString& path) {
+    const QPixmap picture(path);
+    if (picture.isNull()) throw RunTimeError(QStringLiteral("Invalid picture: %1").arg(path));
+    const QPoint hotSpot = CursorHotSpot(path);
+    customCursor_ = QCursor(picture, hotSpot.x(), hotSpot.y());
+}
+
+void Form1::SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+void Form1::SetApplicationIcon() {
+    setWindowIcon(ApplicationIcon());
+    QApplication::setWindowIcon(ApplicationIcon());
+}
+
+void Form1::SetApplicationTitle(const QString& title) {
+    applicationTitle_ = title;
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+void Form1::AddListColumn(const QString& header) {
+    listView1_->setHeaderLabels({header});
+    listView1_->setHeaderHidden(false);
+}
+
+void Form1::SetListColumnWidth(int twips) { listView1_->setColumnWidth(0, TwipsToPixels(twips)); }
+
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+    // Moves over a control that does not take them come here too; only the background counts.
+    if (childAt(event->position().toPoint()) == nullptr) Form_MouseMove();
+    QWidget::mouseMoveEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Form_Unload();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        for (int i = 1; i <= 7; ++i) {
+            if (watched == pushButtons_[i]) PushButton_MouseMove();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tessaly

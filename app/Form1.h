@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QCursor>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "ErrorReport.h"
+#include "JoinRun.h"
+#include "JoinWindow.h"
+#include "MessageBoxes.h"
+#include "MousePointer.h"
+#include "StartUp.h"
+
+class QProgressBar;
+class QAbstractButton;
+
+namespace tessaly {
+
+class ListView1;
+class ListCommands;
+class OpenFilesDialog;
+
+/// What the main window works with, passed in so that tests can answer its boxes and
+/// dialogs and give it a suite of their own.
+struct Form1Services {
+    MessageBoxes& Boxes;
+    OpenFilesDialog& FileDialog;
+    ErrorReport& Report;
+    Shell& Desktop;
+    OfficeSuite& Suite;
+    /// True when the office suite can be reached (it may be started for that).
+    std::function<bool()> SuiteReachable;
+    /// The one-in-a-hundred draw of the start-up, a number from 0 up to 1.
+    std::function<double()> Draw;
+};
+
+/// The main window: the input list, the seven command buttons and the progress bar.
+class Form1 : public QWidget, public JoinWindow, public PointerState, public StartUpWindow {
+    Q_OBJECT
+public:
+    explicit Form1(Form1Services services);
+    ~Form1() override;
+
+    /// The start-up sequence; false when the program must end without showing the window.
+    bool Form_Load();
+
+    // The user's commands.
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void ListView1_DblClick();
+    void ListView1_KeyDown();
+    void Form_MouseMove();
+    void PushButton_MouseMove();
+    void Form_Unload();
+
+    ListView1& List() { return *listView1_; }
+    QAbstractButton* Button(int number) const;
+    QProgressBar* ProgressBar() const { return progressBar1_; }
+    const QString& ApplicationTitleText() const { return applicationTitle_; }
+
+    // JoinWindow
+    int ListCount() override;
+    QString ListText(int position) override;
+    void SetProgressValue(int value) override;
+    void SetProgressText(const QString& text) override;
+    void SetMousePointer(MousePointer pointer) override;
+    void ShowNotice(const QString& text) override;
+    void Yield() override;
+
+    // PointerState
+    MousePointer Pointer() const override { return pointer_; }
+
+    // StartUpWindow
+    QString ProgramFolder() const override;
+    void SetBackgroundToButtonFace() override;
+    void ApplySkin(const QString& path) override;
+    void LoadCustomPointer(const QString& path) override;
+    void SetCaption(const QString& caption) override;
+    void SetApplicationIcon() override;
+    void SetApplicationTitle(const QString& title) override;
+    void AddListColumn(const QString& header) override;
+    void SetListColumnWidth(int twips) override;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Layout();
+
+    Form1Services services_;
+    ListView1* listView1_;
+    QAbstractButton* pushButtons_[8] = {};
+    QProgressBar* progressBar1_;
+    MousePointer pointer_ = MousePointer::Default;
+    QCursor customCursor_{Qt::PointingHandCursor};
+    QString applicationTitle_;
+    JoinRun joinRun_;
+    std::unique_ptr<ListCommands> listCommands_;
+};
+
+/// Pixels for a length in twips, at 15 twips to the pixel.
+int TwipsToPixels(int twips);
+
+}  // namespace tessaly

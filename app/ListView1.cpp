@@ -1,0 +1,81 @@
+#include "ListView1.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "RunTimeError.h"
+
+namespace tessaly {
+
+ListView1::ListView1(QWidget* parent) : QTreeWidget(parent) {
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    // The column comes with the window's start-up.
+    setHeaderHidden(true);
+    viewport()->setMouseTracking(true);
+}
+
+QTreeWidgetItem* ListView1::ItemAt(int position) const {
+    if (position < 1 || position > Count()) {
+        throw RunTimeError(QStringLiteral("Index out of bounds: there is no entry %1 in a list of %2")
+                               .arg(position)
+                               .arg(Count()));
+    }
+    return topLevelItem(position - 1);
+}
+
+int ListView1::Count() const { return topLevelItemCount(); }
+
+QString ListView1::TextAt(int position) const { return ItemAt(position)->text(0); }
+
+void ListView1::SetTextAt(int position, const QString& text) { ItemAt(position)->setText(0, text); }
+
+void ListView1::Append(const QString& text) { addTopLevelItem(new QTreeWidgetItem(QStringList{text})); }
+
+void ListView1::InsertAt(int position, const QString& text) {
+    if (position < 1 || position > Count() + 1) {
+        throw RunTimeError(QStringLiteral("Index out of bounds: an entry cannot stand at %1 in a list of %2")
+                               .arg(position)
+                               .arg(Count()));
+    }
+    insertTopLevelItem(position - 1, new QTreeWidgetItem(QStringList{text}));
+}
+
+void ListView1::RemoveAt(int position) { delete ItemAt(position); }
+
+void ListView1::Clear() { clear(); }
+
+int ListView1::SelectedPosition() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? 0 : indexOfTopLevelItem(selected.first()) + 1;
+}
+
+void ListView1::Select(int position) {
+    QTreeWidgetItem* item = ItemAt(position);
+    setCurrentItem(item);
+    item->setSelected(true);
+}
+
+void ListView1::ScrollIntoView(int position) { scrollToItem(ItemAt(position)); }
+
+void ListView1::Focus() { setFocus(Qt::OtherFocusReason); }
+
+void ListView1::keyPressEvent(QKeyEvent* event) {
+    // The list keeps its own handling of every key, the Delete key included.
+    QTreeWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Delete && OnDeleteKey) OnDeleteKey();
+}
+
+bool ListView1::viewportEvent(QEvent* event) {
+    const bool handled = QTreeWidget::viewportEvent(event);
+    if (event->type() == QEvent::MouseMove && OnPointerMove) OnPointerMove();
+    if (event->type() == QEvent::MouseButtonDblClick && OnDoubleClick) OnDoubleClick();
+    return handled;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QTreeWidget>
+#include <functional>
+
+#include "FileListView.h"
+
+namespace tessaly {
+
+/// The input list on screen: one column with a header, one entry a row.
+class ListView1 : public QTreeWidget, public FileListView {
+    Q_OBJECT
+public:
+    explicit ListView1(QWidget* parent);
+
+    int Count() const override;
+    QString TextAt(int position) const override;
+    void SetTextAt(int position, const QString& text) override;
+    void Append(const QString& text) override;
+    void InsertAt(int position, const QString& text) override;
+    void RemoveAt(int position) override;
+    void Clear() override;
+    int SelectedPosition() const override;
+    void Select(int position) override;
+    void ScrollIntoView(int position) override;
+    void Focus() override;
+
+    /// Called for the Delete key, whatever modifiers are held.
+    std::function<void()> OnDeleteKey;
+    /// Called for a double-click anywhere in the list.
+    std::function<void()> OnDoubleClick;
+    /// Called when the pointer moves over the entries.
+    std::function<void()> OnPointerMove;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    QTreeWidgetItem* ItemAt(int position) const;
+};
+
+}  // namespace tessaly

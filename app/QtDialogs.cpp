@@ -1,0 +1,35 @@
+#include "QtDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "ErrorReport.h"
+
+namespace tessaly {
+
+namespace {
+int ShowBox(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), WithDisplayLineBreaks(text),
+                    buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+}  // namespace
+
+void QtDialogs::Notice(const QString& text) { ShowBox(owner_, text, QMessageBox::Ok); }
+
+bool QtDialogs::AskYesNo(const QString& text) {
+    return ShowBox(owner_, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QStringList QtDialogs::GetOpenFileNames(const QString& title, const QString& filter) {
+    // The filter texts carry their patterns already; Qt would show them a second time.
+    return QFileDialog::getOpenFileNames(owner_, title, QString(), filter, nullptr,
+                                         QFileDialog::HideNameFilterDetails);
+}
+
+void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace tessaly

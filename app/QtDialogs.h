@@ -1,0 +1,26 @@
+#pragma once
+
+#include "AddFilesDialog.h"
+#include "MessageBoxes.h"
+#include "StartUp.h"
+
+class QWidget;
+
+namespace tessaly {
+
+/// The program's boxes, file dialog and shell calls as the desktop shows them.
+class QtDialogs : public MessageBoxes, public OpenFilesDialog, public Shell {
+public:
+    /// Boxes are owned by the window once it exists.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+
+    void Notice(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    QStringList GetOpenFileNames(const QString& title, const QString& filter) override;
+    void OpenUrl(const QUrl& url) override;
+
+private:
+    QWidget* owner_ = nullptr;
+};
+
+}  // namespace tessaly

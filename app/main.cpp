@@ -1,0 +1,38 @@
+#include <QApplication>
+#include <QScreen>
+#include <memory>
+
+#include "Form1.h"
+#include "MessageBoxReport.h"
+#include "QtDialogs.h"
+#include "StartUp.h"
+#include "UnoOfficeSuite.h"
+#include "UnoSession.h"
+
+using namespace tessaly;
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessaly"));
+    QApplication::setDesktopFileName(QStringLiteral("tessaly"));
+
+    // The user's own suite, so that the joined document opens in a window they can use.
+    SuiteSettings settings;
+    settings.SuiteMode = SuiteSettings::Mode::UserSuite;
+    settings.PipeName = UserSuitePipeName();
+    UnoOfficeSuite suite(std::make_shared<UnoSession>(settings));
+
+    QtDialogs dialogs;
+    MessageBoxReport report;
+    Form1 form(Form1Services{dialogs, dialogs, report, dialogs, suite, [&suite] { return suite.Reachable(); },
+                             DrawFromTimeOfDay});
+    if (!form.Form_Load()) return 0;
+
+    dialogs.SetOwner(&form);
+    report.SetOwner(&form);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        form.move(screen->availableGeometry().center() - form.rect().center());
+    }
+    form.show();
+    return QApplication::exec();
+}

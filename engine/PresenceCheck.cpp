@@ -1,0 +1,48 @@
+#include "PresenceCheck.h"
+
+#include <QUrl>
+
+#include "Contact.h"
+
+namespace tessaly {
+
+namespace {
+
+// The check runs before the window exists and must always come to its answer, so a part that
+// fails leaves its result at the safe value and the check moves on.
+template <typename Action>
+void PassOverFailure(Action&& action) {
+    try {
+        action();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+QString OfficeMissingQuestion(const QString& supportAddress) {
+    return QStringLiteral("Error 214878392") + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("OpenOffice is required to run this software. "
+                          "It is not installed on this computer.") +
+           QStringLiteral("\r\r") + QStringLiteral("Woud you like to open this site now?") +
+           QStringLiteral("\r\n\r\n") +
+           QStringLiteral("(If you think this error is a mistake and you have OpenOffice "
+                          "installed, please email a screenshot of this error message and a "
+                          "screenshot of the OpenOffice 'About' window to ") +
+           supportAddress + QStringLiteral(")");
+}
+
+bool CheckOfficeInstalled(const std::function<bool()>& suiteReachable, MessageBoxes& boxes,
+                          Shell& shell) {
+    bool reachable = false;
+    PassOverFailure([&] { reachable = suiteReachable(); });
+    if (reachable) return true;
+
+    bool openDownloadPage = false;
+    PassOverFailure(
+        [&] { openDownloadPage = boxes.AskYesNo(OfficeMissingQuestion(SupportEmailAddress)); });
+    if (openDownloadPage) PassOverFailure([&] { shell.OpenUrl(QUrl(SuiteDownloadAddress)); });
+    return false;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "ErrorReport.h"
+#include "FileListView.h"
+#include "MessageBoxes.h"
+#include "PathCleanup.h"
+
+namespace tessaly {
+
+/// The dialog in which the user picks files to open.
+class OpenFilesDialog {
+public:
+    virtual ~OpenFilesDialog() = default;
+    /// The chosen full paths in the dialog's order; empty when the user cancels.
+    virtual QStringList GetOpenFileNames(const QString& title, const QString& filter) = 0;
+};
+
+/// The title of the "Add Calc File(s)" dialog.
+inline const QString AddFilesTitle =
+    QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
+/// Its filter, in Qt's syntax: the last parenthesised group of each filter holds the patterns,
+/// the text before it is the description (shown alone with QFileDialog::HideNameFilterDetails).
+inline const QString AddFilesFilter = QStringLiteral(
+    "Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc) (*.ods *.ots *.sxc *.stc);;All Files (*.*) (*)");
+
+/// The longest result text the command accepts.
+constexpr int AddFilesResultLimit = 30000;
+/// What the user is told when the chosen files' result text is longer.
+inline const QString TooManyFilesText = QStringLiteral(
+    "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
+
+/// The dialog's answer as one result text: a single path as it is; several as the folder of
+/// the first, then each file name, separated by NUL characters; empty when cancelled.
+QString AddFilesResultText(const QStringList& chosen, PathStyle style);
+
+/// The "Add Calc File(s)" command (PushButton1): asks for files and appends them.
+void AddCalcFiles(FileListView& list, OpenFilesDialog& dialog, MessageBoxes& boxes,
+                  ErrorReport& report, PathStyle style = PathStyle::Posix);
+
+}  // namespace tessaly

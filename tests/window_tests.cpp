@@ -1,0 +1,260 @@
+// The main window: its layout, its pointer rules, its wiring, and a join started from it in
+// a real window with a real LibreOffice.
+
+#include <gtest/gtest.h>
+
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/XDesktop.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include "AddFilesDialog.h"
+#include "FakeOfficeSuite.h"
+#include "Form1.h"
+#include "ListView1.h"
+#include "OfficeFixtures.h"
+#include "QtPrinting.h"
+#include "Recorders.h"
+#include "UnoOfficeSuite.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+class AnsweringBoxes : public MessageBoxes {
+public:
+    QStringList Shown;
+    bool Answer = false;
+    void Notice(const QString& text) override { Shown << text; }
+    bool AskYesNo(const QString& text) override {
+        Shown << text;
+        return Answer;
+    }
+};
+
+class ChosenFiles : public OpenFilesDialog {
+public:
+    QStringList Files;
+    QStringList GetOpenFileNames(const QString&, const QString&) override { return Files; }
+};
+
+class RecordingShell : public Shell {
+public:
+    QList<QUrl> Opened;
+    void OpenUrl(const QUrl& url) override { Opened << url; }
+};
+
+// A window over a fake suite, for everything but the real join.
+struct Window {
+    QStringList log;
+    FakeOfficeSuite suite{log};
+    AnsweringBoxes boxes;
+    ChosenFiles dialog;
+    RecordingReport report;
+    RecordingShell shell;
+    bool reachable = true;
+    Form1 form{Form1Services{boxes, dialog, report, shell, suite, [this] { return reachable; }, [] { return 0.5; }}};
+};
+
+QStringList Entries(ListView1& list) {
+    QStringList entries;
+    for (int i = 1; i <= list.Count(); ++i) entries << list.TextAt(i);
+    return entries;
+}
+
+}  // namespace
+
+TEST(Form1, LaysOutEveryControlAtItsPlace) {
+    Window w;
+    ASSERT_TRUE(w.form.Form_Load());
+
+    EXPECT_EQ(w.form.size(), QSize(536, 320));
+    EXPECT_EQ(w.form.minimumSize(), w.form.maximumSize());
+    EXPECT_EQ(w.form.windowTitle(), "Tessaly");
+    EXPECT_EQ(w.form.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(w.form.font().family(), "Arial");
+    EXPECT_TRUE(w.form.font().bold());
+    EXPECT_EQ(w.form.font().pointSizeF(), 9.0);
+
+    struct Expected {
+        QWidget* widget;
+        QString text;
+        QRect place;
+    };
+    const std::vector<Expected> controls = {
+        {&w.form.List(), "", QRect(8, 8, 456, 169)},
+        {w.form.Button(3), "Move Up", QRect(471, 8, 57, 80)},
+        {w.form.Button(5), "Move Down", QRect(471, 96, 57, 80)},
+        {w.form.ProgressBar(), "Progress Bar", QRect(8, 285, 520, 27)},
+        {w.form.Button(1), "Add Calc File(s)", QRect(8, 183, 256, 27)},
+        {w.form.Button(4), "Add All File(s) In Folder", QRect(272, 183, 256, 27)},
+        {w.form.Button(2), "Start Joining", QRect(8, 251, 520, 27)},
+        {w.form.Button(6), "Clear List", QRect(8, 217, 256, 27)},
+        {w.form.Button(7), "Load Sample/Example Files", QRect(272, 217, 256, 27)},
+    };
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const Expected& c = controls[i];
+        EXPECT_EQ(c.widget->geometry(), c.place) << c.text;
+        if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
+            EXPECT_EQ(button->text(), c.text);
+            EXPECT_EQ(button->font().pointSizeF(), 11.25) << c.text;
+            EXPECT_TRUE(button->font().bold());
+            EXPECT_EQ(button->palette().color(QPalette::Button), QColor(Qt::white)) << c.text;
+            EXPECT_EQ(button->icon().isNull(), c.text != "Move Up" && c.text != "Move Down") << c.text;
+        }
+        // Tab order follows the list of controls (the list's own parts left aside).
+        if (i + 1 < controls.size()) {
+            QWidget* next = c.widget->nextInFocusChain();
+            while (next->parentWidget() != &w.form) next = next->nextInFocusChain();
+            EXPECT_EQ(next, controls[i + 1].widget) << c.text;
+        }
+    }
+    EXPECT_EQ(w.form.ProgressBar()->text(), "Progress Bar");
+
+    ListView1& list = w.form.List();
+    EXPECT_EQ(list.columnCount(), 1);
+    EXPECT_FALSE(list.isHeaderHidden());
+    EXPECT_EQ(list.headerItem()->text(0), "Calc File(s)");
+    EXPECT_EQ(list.columnWidth(0), 433);
+    EXPECT_EQ(list.font().pointSizeF(), 9.0);
+    EXPECT_TRUE(list.toolTip().startsWith("Drag and drop files here. Double-click item to remove it."));
+}
+
+TEST(Form1, WaitPointerSurvivesMovesOverButtonsAndBackground) {
+    Window w;
+    auto moveOver = [](QWidget* widget) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    };
+
+    w.form.SetMousePointer(MousePointer::Wait);
+    moveOver(w.form.Button(2));
+    moveOver(&w.form);
+    moveOver(w.form.List().viewport());
+    EXPECT_EQ(w.form.Pointer(), MousePointer::Wait);
+    EXPECT_EQ(w.form.cursor().shape(), Qt::WaitCursor);
+
+    w.form.SetMousePointer(MousePointer::Default);
+    moveOver(w.form.Button(7));
+    EXPECT_EQ(w.form.Pointer(), MousePointer::Custom);
+    moveOver(&w.form);
+    EXPECT_EQ(w.form.Pointer(), MousePointer::Default);
+    moveOver(w.form.Button(3));
+    moveOver(w.form.List().viewport());
+    EXPECT_EQ(w.form.Pointer(), MousePointer::Default);
+}
+
+TEST(Form1, ListGesturesAndButtonsReachTheirCommands) {
+    Window w;
+    ListView1& list = w.form.List();
+    auto fill = [&] {
+        list.Clear();
+        for (const QString& p : {"/a.ods", "/b.ods", "/c.ods"}) list.Append(p);
+        list.Select(2);
+    };
+    auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, modifiers);
+        QApplication::sendEvent(&list, &key);
+    };
+
+    fill();
+    press(Qt::NoModifier);
+    EXPECT_EQ(Entries(list), (QStringList{"/a.ods", "/c.ods"}));
+    fill();
+    press(Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(Entries(list), (QStringList{"/a.ods", "/c.ods"}));
+    fill();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &doubleClick);
+    EXPECT_EQ(list.Count(), 2);
+    fill();
+    w.form.Button(3)->click();
+    EXPECT_EQ(Entries(list), (QStringList{"/b.ods", "/a.ods", "/c.ods"}));
+    EXPECT_EQ(list.SelectedPosition(), 1);
+    w.form.Button(5)->click();
+    EXPECT_EQ(Entries(list), (QStringList{"/a.ods", "/b.ods", "/c.ods"}));
+    w.form.SetMousePointer(MousePointer::Wait);
+    w.form.Button(6)->click();
+    EXPECT_EQ(list.Count(), 3);
+    w.form.SetMousePointer(MousePointer::Default);
+    w.form.Button(6)->click();
+    EXPECT_EQ(list.Count(), 0);
+
+    w.dialog.Files = {"/data/x.ods", "/data/y.ods"};
+    w.form.Button(1)->click();
+    EXPECT_EQ(Entries(list), (QStringList{"/data/x.ods", "/data/y.ods"}));
+    EXPECT_TRUE(w.report.Reports.empty());
+}
+
+TEST(Form1, WithoutTheSuiteTheProgramEndsBeforeTheWindowShows) {
+    for (const bool yes : {false, true}) {
+        Window w;
+        w.reachable = false;
+        w.boxes.Answer = yes;
+        EXPECT_FALSE(w.form.Form_Load());
+        ASSERT_EQ(w.boxes.Shown.size(), 1);
+        EXPECT_TRUE(w.boxes.Shown[0].startsWith("Error 214878392\r\n\r\n"));
+        EXPECT_EQ(w.shell.Opened.size(), yes ? 1 : 0);
+        EXPECT_FALSE(w.form.isVisible());
+    }
+}
+
+TEST(Form1, JoinsInARealWindowWithARealSuite) {
+    QTemporaryDir folder;
+    const QString first = folder.filePath("first file.ods");
+    const QString second = folder.filePath("second.ods");
+    WriteSpreadsheet(first, {{"One", {{"A1", "first"}, {"B2", "=1+2"}}}, {"Two", {{"A1", "first, two"}}}});
+    WriteSpreadsheet(second, {{"One", {{"A1", "second"}}}});
+
+    UnoOfficeSuite suite(TestSession());
+    AnsweringBoxes boxes;
+    ChosenFiles dialog;
+    RecordingReport report;
+    RecordingShell shell;
+    Form1 form(Form1Services{boxes, dialog, report, shell, suite, [&] { return suite.Reachable(); }, [] { return 0.5; }});
+    ASSERT_TRUE(form.Form_Load());
+    form.show();
+    dialog.Files = {first, second};
+    form.Button(1)->click();
+
+    form.Button(2)->click();
+
+    EXPECT_TRUE(report.Reports.empty()) << report.Reports[0].Description;
+    EXPECT_EQ(boxes.Shown, QStringList{"Done."});
+    EXPECT_EQ(form.ProgressBar()->value(), 0);
+    EXPECT_EQ(form.ProgressBar()->text(), "Progress Bar");
+    EXPECT_EQ(form.Pointer(), MousePointer::Default);
+    const QString artefacts = QStringLiteral(TESSALY_TEST_ARTEFACTS);
+    QDir().mkpath(artefacts);
+    form.grab().save(artefacts + "/main-window.png");
+
+    // The joined document is the one left open in the suite.
+    const auto context = TestSession()->Context();
+    const css::uno::Reference<css::frame::XDesktop> desktop(
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
+        css::uno::UNO_QUERY_THROW);
+    const auto documents = desktop->getComponents()->createEnumeration();
+    ASSERT_TRUE(documents->hasMoreElements());
+    const css::uno::Reference<css::uno::XInterface> joined(documents->nextElement(), css::uno::UNO_QUERY_THROW);
+    EXPECT_FALSE(documents->hasMoreElements());
+    EXPECT_EQ(SheetContents(joined), (std::vector<QStringList>{{"first", ""}, {"", "=1+2"}, {"first, two", ""}, {"second", ""}}));
+    CloseDocument(joined);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
