@@ -18,6 +18,8 @@ inline const QString PushButton4Click = QStringLiteral("in Tessaly2021/08/31.For
 inline const QString PushButton5Click = QStringLiteral("in Tessaly2021/08/31.Form1.PushButton5_Click ");
 inline const QString PushButton6Click = QStringLiteral("in Tessaly2021/08/31.Form1.PushButton6_Click ");
 inline const QString PushButton7Click = QStringLiteral("in Tessaly2021/08/31.Form1.PushButton7_Click ");
+inline const QString ListView1OLEDragDrop =
+    QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_OLEDragDrop ");
 inline const QString GetSubDirectories2016 =
     QStringLiteral("in Quillet2021/08/31.AddFolder.GetSubDirectories2016 ");
 }  // namespace Location

@@ -48,7 +48,8 @@ QPoint CursorHotSpot(const QString& path) {
 
 Form1::Form1(Form1Services services)
     : services_(std::move(services)),
-      joinRun_(services_.Suite, *this, services_.Report) {
+      joinRun_(services_.Suite, *this, services_.Report),
+      scan_{files_, services_.Report, [] { QCoreApplication::processEvents(); }} {
     setFixedSize(TwipsToPixels(8040), TwipsToPixels(4800));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -120,6 +121,7 @@ Form1::Form1(Form1Services services)
     listView1_->OnDeleteKey = [this] { ListView1_KeyDown(); };
     listView1_->OnDoubleClick = [this] { ListView1_DblClick(); };
     listView1_->OnPointerMove = [this] { Form_MouseMove(); };
+    listView1_->OnDropFiles = [this](const QStringList& paths) { ListView1_OLEDragDrop(paths); };
 }
 
 Form1::~Form1() = default;
@@ -154,12 +156,20 @@ void Form1::PushButton2_Click() {
 }
 
 void Form1::PushButton3_Click() { listCommands_->MoveUp(); }
-void Form1::PushButton4_Click() {}
+void Form1::PushButton4_Click() {
+    tessaly::PushButton4_Click(FolderCommandParts{services_.Input, services_.Chooser, *listView1_, *this,
+                                                  services_.Settings, scan_, services_.Report, applicationTitle_});
+}
 void Form1::PushButton5_Click() { listCommands_->MoveDown(); }
 void Form1::PushButton6_Click() { listCommands_->ClearList(); }
 void Form1::PushButton7_Click() {}
 void Form1::ListView1_DblClick() { listCommands_->RemoveSelected(Location::ListView1DblClick); }
 void Form1::ListView1_KeyDown() { listCommands_->RemoveSelected(Location::ListView1KeyDown); }
+
+void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
+    ScanDropFolders folders(scan_);
+    tessaly::ListView1_OLEDragDrop(paths, *listView1_, folders, services_.Report);
+}
 
 void Form1::Form_MouseMove() {
     if (!Waiting()) SetMousePointer(MousePointer::Default);

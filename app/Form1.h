@@ -10,6 +10,10 @@
 #include "JoinWindow.h"
 #include "MessageBoxes.h"
 #include "MousePointer.h"
+#include "AddFilesDialog.h"
+#include "FolderCommand.h"
+#include "RealFileSystem.h"
+#include "Settings.h"
 #include "StartUp.h"
 
 class QProgressBar;
@@ -19,7 +23,6 @@ namespace tessaly {
 
 class ListView1;
 class ListCommands;
-class OpenFilesDialog;
 
 /// What the main window works with, passed in so that tests can answer its boxes and
 /// dialogs and give it a suite of their own.
@@ -28,6 +31,9 @@ struct Form1Services {
     OpenFilesDialog& FileDialog;
     ErrorReport& Report;
     Shell& Desktop;
+    InputBox& Input;
+    FolderChooser& Chooser;
+    SettingsStore& Settings;
     OfficeSuite& Suite;
     /// True when the office suite can be reached (it may be started for that).
     std::function<bool()> SuiteReachable;
@@ -36,7 +42,11 @@ struct Form1Services {
 };
 
 /// The main window: the input list, the seven command buttons and the progress bar.
-class Form1 : public QWidget, public JoinWindow, public PointerState, public StartUpWindow {
+class Form1 : public QWidget,
+              public JoinWindow,
+              public PointerState,
+              public PointerSetter,
+              public StartUpWindow {
     Q_OBJECT
 public:
     explicit Form1(Form1Services services);
@@ -55,6 +65,7 @@ public:
     void PushButton7_Click();
     void ListView1_DblClick();
     void ListView1_KeyDown();
+    void ListView1_OLEDragDrop(const QStringList& paths);
     void Form_MouseMove();
     void PushButton_MouseMove();
     void Form_Unload();
@@ -104,6 +115,8 @@ private:
     QString applicationTitle_;
     JoinRun joinRun_;
     std::unique_ptr<ListCommands> listCommands_;
+    RealFileSystem files_;
+    ScanContext scan_;
 };
 
 /// Pixels for a length in twips, at 15 twips to the pixel.

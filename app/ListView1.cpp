@@ -1,9 +1,13 @@
 #include "ListView1.h"
 
 #include <QHeaderView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include "RunTimeError.h"
+#include "ShellDrop.h"
 
 namespace tessaly {
 
@@ -18,6 +22,9 @@ ListView1::ListView1(QWidget* parent) : QTreeWidget(parent) {
     // The column comes with the window's start-up.
     setHeaderHidden(true);
     viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
 }
 
 QTreeWidgetItem* ListView1::ItemAt(int position) const {
@@ -76,6 +83,32 @@ bool ListView1::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::MouseMove && OnPointerMove) OnPointerMove();
     if (event->type() == QEvent::MouseButtonDblClick && OnDoubleClick) OnDoubleClick();
     return handled;
+}
+
+void ListView1::dragEnterEvent(QDragEnterEvent* event) {
+    // Anything but a list of files gets the no-drop pointer.
+    if (AcceptsDrop(*event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ListView1::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrop(*event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ListView1::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (OnDropFiles) OnDropFiles(DroppedPaths(*event->mimeData()));
 }
 
 }  // namespace tessaly

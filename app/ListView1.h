@@ -31,10 +31,15 @@ public:
     std::function<void()> OnDoubleClick;
     /// Called when the pointer moves over the entries.
     std::function<void()> OnPointerMove;
+    /// Called with the dropped paths, in drop order, when a list of files is dropped.
+    std::function<void(const QStringList&)> OnDropFiles;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QTreeWidgetItem* ItemAt(int position) const;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "ErrorReport.h"
@@ -31,5 +32,17 @@ QStringList QtDialogs::GetOpenFileNames(const QString& title, const QString& fil
 }
 
 void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+QString QtDialogs::Ask(const QString& prompt, const QString& title, const QString& defaultText) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(owner_, title, WithDisplayLineBreaks(prompt), QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : QString();
+}
+
+QString QtDialogs::ChooseFolder(const QString& instruction, const QString& initialFolder) {
+    // Qt's chooser opens on the remembered folder, gives a full path, and nothing on cancel.
+    return QFileDialog::getExistingDirectory(owner_, instruction, initialFolder);
+}
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddFilesDialog.h"
+#include "FolderCommand.h"
 #include "MessageBoxes.h"
 #include "StartUp.h"
 
@@ -9,7 +10,8 @@ class QWidget;
 namespace tessaly {
 
 /// The program's boxes, file dialog and shell calls as the desktop shows them.
-class QtDialogs : public MessageBoxes, public OpenFilesDialog, public Shell {
+class QtDialogs : public MessageBoxes, public OpenFilesDialog, public Shell, public InputBox,
+                  public FolderChooser {
 public:
     /// Boxes are owned by the window once it exists.
     void SetOwner(QWidget* owner) { owner_ = owner; }
@@ -18,6 +20,8 @@ public:
     bool AskYesNo(const QString& text) override;
     QStringList GetOpenFileNames(const QString& title, const QString& filter) override;
     void OpenUrl(const QUrl& url) override;
+    QString Ask(const QString& prompt, const QString& title, const QString& defaultText) override;
+    QString ChooseFolder(const QString& instruction, const QString& initialFolder) override;
 
 private:
     QWidget* owner_ = nullptr;

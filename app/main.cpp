@@ -5,6 +5,7 @@
 #include "Form1.h"
 #include "MessageBoxReport.h"
 #include "QtDialogs.h"
+#include "Settings.h"
 #include "StartUp.h"
 #include "UnoOfficeSuite.h"
 #include "UnoSession.h"
@@ -17,15 +18,16 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("tessaly"));
 
     // The user's own suite, so that the joined document opens in a window they can use.
-    SuiteSettings settings;
-    settings.SuiteMode = SuiteSettings::Mode::UserSuite;
-    settings.PipeName = UserSuitePipeName();
-    UnoOfficeSuite suite(std::make_shared<UnoSession>(settings));
+    SuiteSettings reach;
+    reach.SuiteMode = SuiteSettings::Mode::UserSuite;
+    reach.PipeName = UserSuitePipeName();
+    UnoOfficeSuite suite(std::make_shared<UnoSession>(reach));
 
     QtDialogs dialogs;
     MessageBoxReport report;
-    Form1 form(Form1Services{dialogs, dialogs, report, dialogs, suite, [&suite] { return suite.Reachable(); },
-                             DrawFromTimeOfDay});
+    IniSettingsStore settings;
+    Form1 form(Form1Services{dialogs, dialogs, report, dialogs, dialogs, dialogs, settings, suite,
+                             [&suite] { return suite.Reachable(); }, DrawFromTimeOfDay});
     if (!form.Form_Load()) return 0;
 
     dialogs.SetOwner(&form);

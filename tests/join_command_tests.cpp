@@ -11,6 +11,7 @@
 
 #include "JoinCommand.h"
 #include "QtPrinting.h"
+#include "Recorders.h"
 #include "OfficeFixtures.h"
 
 using namespace tessaly;
@@ -52,6 +53,28 @@ TEST(JoinArguments, FormatFollowsTheExtension) {
     EXPECT_EQ(ExportFormatFor("/x/r.csv").FilterName, "Text - txt - csv (StarCalc)");
     EXPECT_TRUE(ExportFormatFor("/x/r.txt").FilterName.isEmpty());
     EXPECT_TRUE(ExportFormatFor("/x/ods").FilterName.isEmpty());
+}
+
+TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
+    QTemporaryDir tree;
+    QDir(tree.path()).mkpath("sub/deeper");
+    for (const QString& name : {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
+        QFile file(tree.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    tessaly::test::RecordingReport report;
+    const QString single = tree.filePath("notes.txt");
+
+    EXPECT_EQ(ExpandInputs({single, tree.path()}, "ods", report),
+              (QStringList{single, tree.filePath("a.ODS"), tree.filePath("b.ods"), tree.filePath("sub/c.ods"),
+                           tree.filePath("sub/deeper/d.ods")}));
+    EXPECT_EQ(ExpandInputs({tree.filePath("sub")}, "*", report).size(), 2);
+    EXPECT_TRUE(ExpandInputs({tree.filePath("sub")}, "xlsx", report).isEmpty());
+    EXPECT_TRUE(report.Reports.empty());
+
+    const JoinArguments parsed = ParseJoinArguments({"tessaly-join", "-e", "*", "-o", "/o.ods", "/in"});
+    EXPECT_EQ(parsed.Extension, "*");
+    EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"}).Error.isEmpty());
 }
 
 struct Outcome {

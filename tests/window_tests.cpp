@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -54,6 +55,14 @@ public:
     void OpenUrl(const QUrl& url) override { Opened << url; }
 };
 
+class AnsweringInput : public InputBox, public FolderChooser {
+public:
+    QString Answer;
+    QString Folder;
+    QString Ask(const QString&, const QString&, const QString&) override { return Answer; }
+    QString ChooseFolder(const QString&, const QString&) override { return Folder; }
+};
+
 // A window over a fake suite, for everything but the real join.
 struct Window {
     QStringList log;
@@ -62,8 +71,12 @@ struct Window {
     ChosenFiles dialog;
     RecordingReport report;
     RecordingShell shell;
+    AnsweringInput input;
+    QTemporaryDir settingsFolder;
+    IniSettingsStore settings{settingsFolder.path()};
     bool reachable = true;
-    Form1 form{Form1Services{boxes, dialog, report, shell, suite, [this] { return reachable; }, [] { return 0.5; }}};
+    Form1 form{Form1Services{boxes, dialog, report, shell, input, input, settings, suite, [this] { return reachable; },
+                             [] { return 0.5; }}};
 };
 
 QStringList Entries(ListView1& list) {
@@ -198,6 +211,45 @@ TEST(Form1, ListGesturesAndButtonsReachTheirCommands) {
     EXPECT_TRUE(w.report.Reports.empty());
 }
 
+TEST(Form1, FolderCommandAndDropsReachTheList) {
+    Window w;
+    QTemporaryDir tree;
+    QDir(tree.path()).mkpath("sub");
+    for (const QString& name : {"a.ods", "b.txt", "sub/c.ods"}) {
+        QFile file(tree.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ListView1& list = w.form.List();
+
+    w.input.Answer = "ods";
+    w.input.Folder = tree.path();
+    w.form.Button(4)->click();
+    EXPECT_EQ(Entries(list), (QStringList{tree.filePath("a.ods"), tree.filePath("sub/c.ods")}));
+    EXPECT_EQ(w.settings.GetSetting("Korvash", "Tessaly", "LastFolder", ""), tree.path());
+    EXPECT_EQ(w.form.Pointer(), MousePointer::Default);
+
+    list.Clear();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(tree.filePath("b.txt")), QUrl::fromLocalFile(tree.filePath("sub"))});
+    QDragEnterEvent over(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &over);
+    EXPECT_TRUE(over.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Entries(list), (QStringList{tree.filePath("b.txt"), tree.filePath("sub/c.ods")}));
+
+    QMimeData text;
+    text.setText(tree.filePath("a.ods"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent textDrop(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &textDrop);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(w.report.Reports.empty());
+}
+
 TEST(Form1, WithoutTheSuiteTheProgramEndsBeforeTheWindowShows) {
     for (const bool yes : {false, true}) {
         Window w;
@@ -223,7 +275,11 @@ TEST(Form1, JoinsInARealWindowWithARealSuite) {
     ChosenFiles dialog;
     RecordingReport report;
     RecordingShell shell;
-    Form1 form(Form1Services{boxes, dialog, report, shell, suite, [&] { return suite.Reachable(); }, [] { return 0.5; }});
+    AnsweringInput input;
+    QTemporaryDir settingsFolder;
+    IniSettingsStore settings(settingsFolder.path());
+    Form1 form(Form1Services{boxes, dialog, report, shell, input, input, settings, suite,
+                             [&] { return suite.Reachable(); }, [] { return 0.5; }});
     ASSERT_TRUE(form.Form_Load());
     form.show();
     dialog.Files = {first, second};

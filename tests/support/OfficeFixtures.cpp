@@ -20,8 +20,13 @@
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "RunTimeError.h"
@@ -38,8 +43,11 @@ public:
     void TearDown() override {
         if (session) session->Shutdown();
         session.reset();
+        if (lock >= 0) ::close(lock);
     }
     std::shared_ptr<UnoSession> session;
+    int lock = -1;
+    std::unique_ptr<QTemporaryDir> ownProfile;
 };
 
 SuiteEnvironment* Environment() {
@@ -84,8 +92,18 @@ std::shared_ptr<UnoSession> TestSession() {
         SuiteSettings settings;
         settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
         settings.PipeName = QStringLiteral("tessaly-test-%1").arg(getpid());
-        settings.ProfileFolder = QStringLiteral(TESSALY_TEST_PROFILE);
-        settings.ProfileKept = true;
+        // Test programs running at the same time cannot share a profile: the later ones get a
+        // fresh one of their own.
+        const QString kept = QStringLiteral(TESSALY_TEST_PROFILE);
+        QDir().mkpath(kept);
+        environment->lock = ::open(QFile::encodeName(kept + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (environment->lock >= 0 && ::flock(environment->lock, LOCK_EX | LOCK_NB) == 0) {
+            settings.ProfileFolder = kept;
+            settings.ProfileKept = true;
+        } else {
+            environment->ownProfile = std::make_unique<QTemporaryDir>();
+            settings.ProfileFolder = environment->ownProfile->path();
+        }
         environment->session = std::make_shared<UnoSession>(settings);
     }
     return environment->session;

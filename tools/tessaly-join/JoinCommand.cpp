@@ -16,6 +16,9 @@
 
 #include "Contact.h"
 #include "FileUrl.h"
+#include "FolderScan.h"
+#include "PathCleanup.h"
+#include "RealFileSystem.h"
 #include "JoinRun.h"
 #include "UnoOfficeSuite.h"
 #include "UnoSession.h"
@@ -36,14 +39,18 @@ ExportFormat ExportFormatFor(const QString& outputPath) {
 
 QString JoinUsage() {
     return QStringLiteral(
-        "Usage: tessaly-join [--visible] -o OUTPUT INPUT...\n"
+        "Usage: tessaly-join [--visible] [--extension EXT] -o OUTPUT INPUT...\n"
         "\n"
         "Stacks the used area of every sheet of the INPUT spreadsheet files, in the order given,\n"
-        "in the first sheet of one new document, and saves it as OUTPUT.\n"
+        "in the first sheet of one new document, and saves it as OUTPUT. An INPUT that is a\n"
+        "folder stands for every file with the extension EXT in it and in its sub-folders, at any\n"
+        "depth: the folder's own files first, then each level below, folder by folder.\n"
         "The format follows OUTPUT's extension: .ods, .fods, .xlsx, .xls, .csv or .pdf.\n"
         "\n"
         "Options:\n"
         "  -o, --output OUTPUT  the file to write; never one of the inputs\n"
+        "  -e, --extension EXT  the extension of the files taken from input folders, without\n"
+        "                       the dot (default ods; * for every file)\n"
         "  --visible            use your own LibreOffice, with its windows, instead of a\n"
         "                       private headless one\n"
         "  -h, --help           show this help\n"
@@ -76,6 +83,18 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
             parsed.Output = arguments.at(++i);
         } else if (!optionsEnded && a.startsWith(QLatin1String("--output="))) {
             parsed.Output = a.mid(9);
+        } else if (!optionsEnded && (a == QLatin1String("-e") || a == QLatin1String("--extension"))) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                parsed.Error = QStringLiteral("%1 needs an extension").arg(a);
+                return parsed;
+            }
+            parsed.Extension = arguments.at(++i);
+        } else if (!optionsEnded && a.startsWith(QLatin1String("--extension="))) {
+            parsed.Extension = a.mid(12);
+            if (parsed.Extension.isEmpty()) {
+                parsed.Error = QStringLiteral("--extension needs an extension");
+                return parsed;
+            }
         } else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             parsed.Error = QStringLiteral("unknown option %1").arg(a);
             return parsed;
@@ -112,6 +131,23 @@ void ConsoleReport::Report(const QString& location, int step, const QString& des
          << WithDisplayLineBreaks(BuildReportText(description, location, step, SupportEmailAddress))
          << "\n\n";
     out_.flush();
+}
+
+QStringList ExpandInputs(const QStringList& inputs, const QString& extension, ErrorReport& report) {
+    RealFileSystem files;
+    ScanContext context{files, report, [] {}};
+    GuardedSteps steps(report, Location::PushButton4Click);
+    const QString pattern = extension == QLatin1String("*") ? QStringLiteral("*.*") : QStringLiteral("*.") + extension;
+    QStringList expanded;
+    for (const QString& input : inputs) {
+        if (!QFileInfo(input).isDir()) {
+            expanded << input;
+            continue;
+        }
+        CollectFolderTreeFiles(context, steps, input, pattern,
+                               [&](const QString& path) { expanded << RemoveDoubleBackslashes(path); });
+    }
+    return expanded;
 }
 
 namespace {
@@ -175,7 +211,12 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         return usageError(QStringLiteral("cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
                               .arg(parsed.Output));
     }
-    for (const QString& input : parsed.Inputs) {
+    ConsoleReport report(err);
+    const QStringList inputs = ExpandInputs(parsed.Inputs, parsed.Extension, report);
+    if (inputs.isEmpty()) {
+        return usageError(QStringLiteral("no files to join: the input folders hold no *.%1 files").arg(parsed.Extension));
+    }
+    for (const QString& input : inputs) {
         if (SameFile(input, parsed.Output)) {
             return usageError(QStringLiteral("the output %1 is also an input; choose another output file")
                                   .arg(parsed.Output));
@@ -215,9 +256,8 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         return JoinExit::NothingWritten;
     }
 
-    InputList list(parsed.Inputs);
+    InputList list(inputs);
     ConsoleJoinWindow window(list, err);
-    ConsoleReport report(err);
     JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = !parsed.Visible});
     const JoinResult result = run.Run();
     if (!result.TargetDocument) {

@@ -32,11 +32,16 @@ struct JoinArguments {
     bool Version = false;
     QString Output;       // absolute
     QStringList Inputs;   // absolute, in the order given
+    QString Extension = QStringLiteral("ods");  // of the files taken from input folders
     QString Error;        // set when the command line is unusable
 };
 JoinArguments ParseJoinArguments(const QStringList& arguments);
 
 QString JoinUsage();
+
+/// The files to join: each input file as given, each input folder replaced by the files of
+/// its tree with the extension ("*" for every file), in the order the folder command adds them.
+QStringList ExpandInputs(const QStringList& inputs, const QString& extension, ErrorReport& report);
 
 /// Shows the run's progress and notices as lines of text.
 class ConsoleJoinWindow : public JoinWindow {

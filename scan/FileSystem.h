@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "RunTimeError.h"
+
+namespace tessaly {
+
+/// The attribute bits of files and folders, as the walk's rules speak of them.
+namespace FileAttribute {
+inline constexpr int ReadOnly = 1;
+inline constexpr int Hidden = 2;
+inline constexpr int System = 4;
+inline constexpr int Folder = 16;
+inline constexpr int Archive = 32;
+inline constexpr int Link = 1024;
+}  // namespace FileAttribute
+
+/// Failure numbers that say a folder is closed to us or gone, rather than that a read broke.
+inline constexpr int PermissionDenied = 70;
+inline constexpr int PathNotFound = 76;
+
+/// A file-system read that failed: its failure number and a text the user can read.
+class FileSystemError : public RunTimeError {
+public:
+    FileSystemError(int number, const QString& description)
+        : RunTimeError(description), number_(number) {}
+    int Number() const { return number_; }
+
+private:
+    int number_;
+};
+
+/// An entry of a folder that is not a folder, as the listing found it.
+struct ListedFile {
+    QString Name;
+    /// The open test's answer for the entry, made as it was listed.
+    bool IsPresent;
+};
+
+/// The reads a folder walk makes of the disk. Every read may throw FileSystemError.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    /// The attribute bits of a file or folder; a folder's path may end with a separator.
+    virtual int Attributes(const QString& path) = 0;
+    /// True for a drive root, whose sub-folders are listed whatever its attributes say.
+    virtual bool IsRootFolder(const QString& path) = 0;
+    /// The names of a folder's immediate sub-folders, links to folders included, in listing order.
+    virtual QStringList SubFolderNames(const QString& folder) = 0;
+    /// Every other entry of a folder (plain, hidden and system files), in listing order.
+    virtual QList<ListedFile> FileNames(const QString& folder) = 0;
+    /// The open test: true when the path names an existing file, not a folder, that can be opened.
+    virtual bool FileIsPresent(const QString& path) = 0;
+    /// The open test and the attribute read in one look: a present file's attributes, or none.
+    virtual std::optional<int> PresentFileAttributes(const QString& path) = 0;
+};
+
+}  // namespace tessaly

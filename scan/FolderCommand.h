@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+#include "ErrorReport.h"
+#include "FileListView.h"
+#include "FolderScan.h"
+#include "MousePointer.h"
+#include "PathCleanup.h"
+#include "Settings.h"
+#include "ShellDrop.h"
+
+namespace tessaly {
+
+/// The standard modal input box with OK and Cancel.
+class InputBox {
+public:
+    virtual ~InputBox() = default;
+    /// The text entered; empty when the user cancels.
+    virtual QString Ask(const QString& prompt, const QString& title,
+                        const QString& defaultText) = 0;
+};
+
+/// The folder browser.
+class FolderChooser {
+public:
+    virtual ~FolderChooser() = default;
+    /// The chosen folder's full path, the browser opened on `initialFolder` (none when empty or
+    /// missing); empty when the user cancels.
+    virtual QString ChooseFolder(const QString& instruction, const QString& initialFolder) = 0;
+};
+
+/// Where a command sets the main window's pointer.
+class PointerSetter {
+public:
+    virtual ~PointerSetter() = default;
+    virtual void SetMousePointer(MousePointer pointer) = 0;
+};
+
+/// The prompt of the extension's input box.
+inline const QString ExtensionPrompt = QStringLiteral(
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc "
+    "files, etc.)");
+/// The instruction above the folder browser's tree.
+inline const QString ChooseFolderInstruction = QStringLiteral("Please select folder:");
+
+/// The wildcard pattern for an extension as typed: "*" for every file, else "*." and the text.
+QString ExtensionPattern(const QString& extension);
+
+/// What "Add All File(s) In Folder" works with.
+struct FolderCommandParts {
+    InputBox& Input;
+    FolderChooser& Chooser;
+    FileListView& List;
+    PointerSetter& Pointer;
+    SettingsStore& Settings;
+    ScanContext& Scan;
+    ErrorReport& Report;
+    /// The title of the program's boxes.
+    QString ApplicationTitle;
+};
+
+/// The "Add All File(s) In Folder" command (PushButton4): asks for an extension and a folder,
+/// remembers both, and appends every matching file of the folder's tree.
+void PushButton4_Click(const FolderCommandParts& parts, PathStyle style = PathStyle::Posix);
+
+/// The folder scanner as a drop on the list uses it.
+class ScanDropFolders : public DropFolderScan {
+public:
+    explicit ScanDropFolders(ScanContext& context) : context_(context) {}
+
+    bool IsDroppedFolder(const QString& path) override;
+    void CollectFolderTreeFiles(GuardedSteps& steps, const QString& folder, const QString& pattern,
+                                const std::function<void(const QString&)>& handOver) override;
+
+private:
+    ScanContext& context_;
+};
+
+}  // namespace tessaly

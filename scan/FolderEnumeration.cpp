@@ -1,0 +1,184 @@
+#include "FolderEnumeration.h"
+
+#include <optional>
+#include <utility>
+
+#include "Wildcard.h"
+
+namespace tessaly {
+
+namespace {
+
+// The characters of Windows-1252's bytes 0x80 to 0x9F; 0 where the code page has none. Every
+// other byte stands for the character with the same number.
+// clang-format off
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+// clang-format on
+
+// The character's byte in Windows-1252, or 63 ("?") when the code page cannot hold it.
+int Windows1252Code(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    for (int i = 0; i < 32; ++i) {
+        if (Windows1252High[i] == u) return 0x80 + i;
+    }
+    return 63;
+}
+
+bool IsHiddenSystemFolder(int attributes) {
+    return attributes == HiddenSystemFolder || attributes == HiddenSystemFolderLink;
+}
+
+void YieldTo(ScanContext& context) {
+    if (context.Yield) context.Yield();
+}
+
+// The steps of the first pass over one level. Until a folder of the pass has got as far as
+// listing its sub-folders, a failing step is reported and the next step runs. From then on,
+// until the deeper levels are done, a failure ends that folder's visit without a word, and a
+// folder that is closed to us or gone leaves the list: neither it nor its files take part.
+class FirstPass {
+public:
+    FirstPass(GuardedSteps& steps, QStringList& folderList)
+        : steps_(steps), folderList_(folderList) {}
+
+    void StartListing() { listing_ = true; }
+
+    /// Runs one step of the visit of `folder`; false when the visit is to end here.
+    template <typename Action>
+    bool Step(const QString& folder, int number, Action&& action) {
+        if (!listing_) {
+            steps_.Step(number, std::forward<Action>(action));
+            return true;
+        }
+        try {
+            std::forward<Action>(action)();
+            return true;
+        } catch (const FileSystemError& e) {
+            if (e.Number() == PermissionDenied || e.Number() == PathNotFound) {
+                folderList_.removeOne(folder);
+            }
+            return false;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    /// Evaluates a test of the visit of `folder`; false also when the visit is to end here.
+    template <typename Condition>
+    bool Test(const QString& folder, int number, Condition&& test) {
+        if (!listing_) return steps_.Test(number, std::forward<Condition>(test));
+        bool passed = false;
+        return Step(folder, number, [&] { passed = test(); }) && passed;
+    }
+
+private:
+    GuardedSteps& steps_;
+    QStringList& folderList_;
+    bool listing_ = false;
+};
+
+}  // namespace
+
+bool NameHasOddCharacters(const QString& name) {
+    for (const QChar c : name) {
+        const int code = Windows1252Code(c);
+        if (code < 32 || (code >= 127 && code <= 159) || code == 63) return true;
+    }
+    return false;
+}
+
+bool PathIsFolder(FileSystem& files, const QString& path) {
+    try {
+        return (files.Attributes(path) & FileAttribute::Folder) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileIsPresent(FileSystem& files, const QString& path) {
+    try {
+        return files.FileIsPresent(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+QStringList ListFilesInFolder(FileSystem& files, const QString& folder, const QString& pattern) {
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QStringList names;
+    for (const ListedFile& file : files.FileNames(prefix)) {
+        if (file.IsPresent && WildcardMatches(pattern, file.Name)) names << file.Name;
+    }
+    return names;
+}
+
+void GetSubDirectories2016(ScanContext& context, QStringList& folderList,
+                           bool includeDeeperLevels) {
+    FileSystem& files = context.Files;
+    GuardedSteps steps(context.Report, Location::GetSubDirectories2016);
+    QStringList newList;
+    FirstPass pass(steps, folderList);
+
+    // Each entry is visited once, as the list stood: an entry removed on the way must not make
+    // the loop pass over the one behind it.
+    const QStringList folders = folderList;
+    for (const QString& folder : folders) {
+        if (!PathIsFolder(files, folder)) continue;  // 108
+        // The descent stops at this length, which is also what ends a loop of links.
+        if (folder.size() >= MaxPath) continue;  // 110
+        std::optional<int> attributes;
+        if (!pass.Step(folder, 112, [&] { attributes = files.Attributes(folder); })) continue;
+        if (!pass.Step(folder, 114, [&] { YieldTo(context); })) continue;
+        // A drive root is always listed; hidden system folders keep their subtrees to
+        // themselves. Reads the attributes again if getting the folder failed.
+        if (!pass.Test(folder, 116, [&] {
+                return files.IsRootFolder(folder) ||
+                       !IsHiddenSystemFolder(attributes ? *attributes : files.Attributes(folder));
+            })) {
+            continue;
+        }
+        pass.StartListing();
+        QStringList names;
+        if (!pass.Step(folder, 118, [&] { names = files.SubFolderNames(folder); })) continue;
+        for (const QString& name : std::as_const(names)) {
+            if (!pass.Step(folder, 120, [&] { YieldTo(context); })) break;
+            // 124 to 130: names the rest of the program could not carry are left out, and
+            // with them everything below.
+            if (name.size() >= MaxPath || NameHasOddCharacters(name) ||
+                name.contains(QLatin1Char('?')) || name == QLatin1String(".") ||
+                name == QLatin1String("..")) {
+                continue;
+            }
+            newList << folder + name + QLatin1Char('/');  // 132
+        }
+    }
+
+    // 150: the deeper call guards its own steps; whatever still escapes it ends the descent
+    // quietly, as any failure does once listing has begun.
+    if (includeDeeperLevels && !newList.isEmpty()) {
+        try {
+            GetSubDirectories2016(context, newList, true);
+        } catch (...) {
+        }
+    }
+
+    // Hidden system folders were kept out of the listing but are still in the new list; only
+    // here do they, and anything no longer a folder, stay out of the caller's list.
+    for (const QString& entry : std::as_const(newList)) {
+        if (!PathIsFolder(files, entry)) continue;  // 154
+        steps.Step(156, [&] { YieldTo(context); });
+        if (steps.Test(158, [&] {
+                return files.IsRootFolder(entry) || !IsHiddenSystemFolder(files.Attributes(entry));
+            })) {
+            steps.Step(160, [&] { folderList << entry; });
+        }
+    }
+}
+
+}  // namespace tessaly

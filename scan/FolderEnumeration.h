@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "FileSystem.h"
+#include "FolderScan.h"
+
+namespace tessaly {
+
+/// Paths and names this long or longer are not descended into.
+inline constexpr int MaxPath = 260;
+
+/// Exact attribute values the walk tests: hidden system folders (plain or linked) are not
+/// entered, and a file that is hidden and nothing but archived is not taken.
+inline constexpr int HiddenSystemFolder = 22;
+inline constexpr int HiddenSystemFolderLink = 1046;
+inline constexpr int HiddenArchiveFile = 34;
+
+/// True when a folder name has a character that the Windows-1252 code page cannot hold, a
+/// control character, a character coded 127 to 159, or "?".
+bool NameHasOddCharacters(const QString& name);
+
+/// True when the path's attributes can be read and say folder; never throws.
+bool PathIsFolder(FileSystem& files, const QString& path);
+
+/// The open test; a failure to make it is an answer of false, never a report.
+bool FileIsPresent(FileSystem& files, const QString& path);
+
+/// The names of the files directly in `folder` (a trailing "/" is optional) that match the
+/// wildcard `pattern` and passed the open test as they were listed, hidden and system files
+/// included, in listing order. An empty list means none (upper bound 0): callers loop over all
+/// names. Throws what the listing throws.
+QStringList ListFilesInFolder(FileSystem& files, const QString& folder, const QString& pattern);
+
+/// Appends to `folderList` the qualifying sub-folders of its entries (each ending in "/"), level
+/// by level down to any depth when `includeDeeperLevels` is set, so the list comes out
+/// breadth-first. Entries whose sub-folders cannot be listed because they are closed to us or
+/// gone are removed silently; other failures are reported and the walk goes on.
+void GetSubDirectories2016(ScanContext& context, QStringList& folderList, bool includeDeeperLevels);
+
+}  // namespace tessaly

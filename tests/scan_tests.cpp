@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "FakeFileSystem.h"
+#include "FolderEnumeration.h"
+#include "FolderScan.h"
+#include "RealFileSystem.h"
+#include "Recorders.h"
+#include "Wildcard.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+using Read = FakeFileSystem::Read;
+
+namespace {
+
+/// A temporary folder tree on the real disk.
+class TempTree {
+public:
+    TempTree() { EXPECT_TRUE(dir_.isValid()); }
+
+    QString Root() const { return dir_.path(); }
+    QString Path(const QString& relative) const { return Root() + QLatin1Char('/') + relative; }
+
+    /// Makes files, and folders given with a trailing "/", below the root.
+    void Add(const QStringList& paths) const {
+        for (const QString& relative : paths) {
+            const QString path = Path(relative);
+            if (relative.endsWith(QLatin1Char('/'))) {
+                ASSERT_TRUE(QDir().mkpath(path)) << path;
+            } else {
+                ASSERT_TRUE(QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/')))));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
+            }
+        }
+    }
+    void Link(const QString& relative, const QString& target) const {
+        ASSERT_EQ(symlink(QFile::encodeName(target).constData(),
+                          QFile::encodeName(Path(relative)).constData()),
+                  0);
+    }
+    void Fifo(const QString& relative) const {
+        ASSERT_EQ(mkfifo(QFile::encodeName(Path(relative)).constData(), 0644), 0);
+    }
+    void Mode(const QString& relative, mode_t mode) const {
+        ASSERT_EQ(chmod(QFile::encodeName(Path(relative)).constData(), mode), 0);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+/// A walk with its report and handed-over paths.
+struct Walk {
+    explicit Walk(FileSystem& files) : context{files, report, {}} {}
+
+    RecordingReport report;
+    ScanContext context;
+    GuardedSteps steps{report, Location::PushButton4Click};
+    QStringList handed;
+
+    QStringList Folders(const QString& start) {
+        QStringList folders{start + QLatin1Char('/')};
+        GetSubDirectories2016(context, folders, true);
+        return folders;
+    }
+    void Collect(const QString& start, const QString& pattern) {
+        CollectFolderTreeFiles(context, steps, start, pattern,
+                               [&](const QString& path) { handed << path; });
+    }
+    std::vector<std::pair<QString, int>> Reports() const {
+        std::vector<std::pair<QString, int>> shown;
+        for (const ShownReport& r : report.Reports) shown.emplace_back(r.Location, r.Step);
+        return shown;
+    }
+};
+
+QStringList Prefixed(const QString& prefix, const QStringList& names) {
+    QStringList paths;
+    for (const QString& name : names) paths << prefix + name;
+    return paths;
+}
+
+}  // namespace
+
+TEST(Wildcard, MatchesByWindowsRules) {
+    struct Case {
+        const char* Pattern;
+        const char* Name;
+        bool Matches;
+    };
+    const Case cases[] = {
+        {"*.*", "a.ods", true},
+        {"*.*", "README", true},
+        {"*.*", ".hidden", true},
+        {"*.ods", "X.ODS", true},
+        {"*.ODS", "x.ods", true},
+        {"*.ods", "a.odsx", false},
+        {"*.ods", "a.ods.bak", false},
+        {"*.ods", "ods", false},
+        {"*.ods", ".ods", true},
+        {"*.o?s", "a.ots", true},
+        {"*.o?s", "a.os", false},
+        {"*.txt", "a.b.txt", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYcZ", false},
+        {"*ab", "aab", true},  // a false start one character in
+        {"report.*", "report", true},
+        {"report.*", "reports", false},
+        {"*.é", "X.É", true},
+        {"?.txt", "\xF0\x9F\x98\x80.txt", true},  // one character outside the BMP
+        {"*.c*", "a.csv", true},
+        {"*", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Pattern) + " ~ " + c.Name);
+        EXPECT_EQ(WildcardMatches(QString::fromUtf8(c.Pattern), QString::fromUtf8(c.Name)),
+                  c.Matches);
+    }
+}
+
+TEST(NameHasOddCharacters, FlagsWhatWindows1252CannotCarryCleanly) {
+    struct Case {
+        QString Name;
+        bool Odd;
+    };
+    const Case cases[] = {
+        {"Reports 2021", false},
+        {QString::fromUtf8("café ÿ"), false},  // Latin-1 letters are the same bytes
+        {QString(QChar(0xA0)), false},         // 160, just past the range
+        {"~$lock", false},
+        {"a?b", true},
+        {"tab\tname", true},
+        {QString(QChar(0x7F)), true},
+        {QString(QChar(0x85)), true},       // a C1 control
+        {QString::fromUtf8("€uro"), true},  // Windows-1252 byte 128
+        {QString::fromUtf8("Ÿ"), true},     // Windows-1252 byte 159
+        {QString::fromUtf8("ā"), true},     // not in the code page at all
+        {QString::fromUtf8("报告"), true},
+        {QString::fromUtf8("\xF0\x9F\x98\x80"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        EXPECT_EQ(NameHasOddCharacters(c.Name), c.Odd);
+    }
+}
+
+TEST(RealFileSystem, AttributesAsTheWalkReadsThem) {
+    TempTree tree;
+    tree.Add({"file.ods", "readonly.ods", ".hidden.ods", "folder/", ".hiddenfolder/"});
+    tree.Mode("readonly.ods", 0444);
+    tree.Link("folderlink", tree.Path("folder"));
+    tree.Link("filelink", tree.Path("file.ods"));
+    tree.Link("dangling", tree.Path("missing"));
+    tree.Fifo("fifo");
+
+    struct Case {
+        QString Path;
+        std::optional<int> Attributes;  // none: the read fails with this number
+        int Failure;
+    };
+    const Case cases[] = {
+        {"file.ods", 32, 0},
+        {"readonly.ods", 33, 0},
+        {".hidden.ods", 34, 0},
+        {"folder", 16, 0},
+        {"folder/", 16, 0},
+        {".hiddenfolder/", 18, 0},
+        {"folderlink", 1040, 0},
+        {"folderlink/", 1040, 0},
+        {"filelink", 1056, 0},
+        {"dangling", 1024, 0},
+        {"fifo", 4, 0},
+        {"missing", std::nullopt, PathNotFound},
+        {"file.ods/", std::nullopt, PathNotFound},
+        {"file.ods/inner", std::nullopt, PathNotFound},
+        {"dangling/", std::nullopt, PathNotFound},
+    };
+    RealFileSystem files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        try {
+            const int attributes = files.Attributes(tree.Path(c.Path));
+            EXPECT_EQ(std::optional<int>(attributes), c.Attributes);
+        } catch (const FileSystemError& e) {
+            EXPECT_EQ(c.Attributes, std::nullopt) << e.Description();
+            EXPECT_EQ(e.Number(), c.Failure);
+            EXPECT_TRUE(e.Description().contains(tree.Path(c.Path))) << e.Description();
+        }
+    }
+    EXPECT_TRUE(files.IsRootFolder("/"));
+    EXPECT_TRUE(files.IsRootFolder("//"));
+    EXPECT_FALSE(files.IsRootFolder(tree.Root()));
+    EXPECT_EQ(files.Attributes("//") & FileAttribute::Folder, FileAttribute::Folder);
+}
+
+TEST(RealFileSystem, ListsByNameIgnoringCaseAsNtfsDoes) {
+    TempTree tree;
+    // "_" sorts after the letters when compared in capitals, before them in lower case.
+    tree.Add({"b/", "A/", "_x/", "a_b/", "aab/", "c.ods", "B.ods", "_y.ods"});
+    tree.Link("Link", tree.Path("A"));
+    tree.Link("gone", tree.Path("missing"));
+    tree.Fifo("pipe");
+
+    RealFileSystem files;
+    EXPECT_EQ(files.SubFolderNames(tree.Root()),
+              (QStringList{"A", "aab", "a_b", "b", "Link", "_x"}));
+    QStringList listed;
+    for (const ListedFile& file : files.FileNames(tree.Root() + "/")) {
+        listed << file.Name + (file.IsPresent ? "" : " (not present)");
+    }
+    EXPECT_EQ(listed, (QStringList{"B.ods", "c.ods", "gone (not present)", "pipe (not present)",
+                                   "_y.ods"}));
+
+    try {
+        files.SubFolderNames(tree.Path("missing"));
+        ADD_FAILURE() << "listing a missing folder succeeded";
+    } catch (const FileSystemError& e) {
+        EXPECT_EQ(e.Number(), PathNotFound);
+    }
+    // Access checks do not apply to root.
+    if (geteuid() != 0) {
+        tree.Mode("b", 0);
+        try {
+            files.SubFolderNames(tree.Path("b"));
+            ADD_FAILURE() << "listing a closed folder succeeded";
+        } catch (const FileSystemError& e) {
+            EXPECT_EQ(e.Number(), PermissionDenied);
+        }
+        tree.Mode("b", 0755);
+    }
+}
+
+TEST(FileIsPresent, OnlyFilesThatOpenWithoutBlocking) {
+    TempTree tree;
+    tree.Add({"file.ods", "closed.ods", ".hidden.ods", "folder/"});
+    tree.Mode("closed.ods", 0);
+    tree.Link("filelink", tree.Path("file.ods"));
+    tree.Link("dangling", tree.Path("missing"));
+    tree.Fifo("fifo");
+
+    // The acceptance's single look must agree with the open test and the attribute read.
+    struct Case {
+        QString Path;
+        std::optional<int> PresentAttributes;  // none: not present
+    };
+    const Case cases[] = {
+        {"file.ods", 32},           {"closed.ods", 33},        {".hidden.ods", 34},
+        {"filelink", 1056},         {"folder", std::nullopt},  {"fifo", std::nullopt},
+        {"dangling", std::nullopt}, {"missing", std::nullopt}, {"file.ods/", std::nullopt},
+    };
+    RealFileSystem files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        const QString path = tree.Path(c.Path);
+        EXPECT_EQ(FileIsPresent(files, path), c.PresentAttributes.has_value());
+        EXPECT_EQ(files.PresentFileAttributes(path), c.PresentAttributes);
+    }
+}
+
+TEST(ListFilesInFolder, MatchingFilesInListingOrder) {
+    TempTree tree;
+    QStringList many, some;
+    for (int i = 1; i <= 150; ++i) {
+        many << QStringLiteral("f%1.ods").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    some = many.mid(0, 101);
+    tree.Add(Prefixed("many/", many) + Prefixed("some/", some) +
+             QStringList{"many/other.txt", "none/a.txt", "none/b.ods/"});
+    tree.Add({"mixed/README", "mixed/X.ODS", "mixed/a.ods", "mixed/.h.ods", "mixed/d.ods/"});
+    tree.Fifo("mixed/p.ods");
+    tree.Link("mixed/link.ods", tree.Path("mixed/a.ods"));
+    tree.Link("mixed/gone.ods", tree.Path("mixed/missing.ods"));
+
+    struct Case {
+        QString Folder;
+        QString Pattern;
+        QStringList Names;
+    };
+    const Case cases[] = {
+        {"many", "*.ods", many},
+        {"some/", "*.ods", some},
+        {"none", "*.ods", {}},
+        {"mixed", "*.*", {".h.ods", "a.ods", "link.ods", "README", "X.ODS"}},
+        {"mixed/", "*.ods", {".h.ods", "a.ods", "link.ods", "X.ODS"}},
+        {"mixed", "*.ODS", {".h.ods", "a.ods", "link.ods", "X.ODS"}},
+    };
+    RealFileSystem files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.Folder + " " + c.Pattern).toStdString());
+        EXPECT_EQ(ListFilesInFolder(files, tree.Path(c.Folder), c.Pattern), c.Names);
+    }
+}
+
+TEST(GetSubDirectories2016, BreadthFirstOnARealTree) {
+    TempTree tree;
+    tree.Add({"R/B/B1/", "R/A/A2/", "R/A/A1/X/"});
+    for (const char* folder : {"R", "R/A", "R/B", "R/A/A1", "R/A/A2", "R/B/B1", "R/A/A1/X"}) {
+        tree.Add({QString(folder) + "/file.ods"});
+    }
+    RealFileSystem files;
+    Walk walk(files);
+    const QString r = tree.Path("R");
+
+    const QStringList folders =
+        Prefixed(r + "/", {"", "A/", "B/", "A/A1/", "A/A2/", "B/B1/", "A/A1/X/"});
+    EXPECT_EQ(walk.Folders(r), folders);
+    walk.Collect(r, "*.ods");
+    QStringList collected;
+    for (const QString& folder : folders) collected << folder + "file.ods";
+    EXPECT_EQ(walk.handed, collected);
+    EXPECT_TRUE(walk.report.Reports.empty());
+}
+
+TEST(GetSubDirectories2016, OddNamesAreLeftOutWithTheirSubtrees) {
+    TempTree tree;
+    for (const QString& name :
+         {QString::fromUtf8("ā"), QString("a?b"), QString("tab\tname"),
+          QString("del") + QChar(0x7F), QString("c1") + QChar(0x85), QString::fromUtf8("€uro"),
+          QString("ok"), QString::fromUtf8("café")}) {
+        tree.Add({"R/" + name + "/inner/"});
+    }
+    RealFileSystem files;
+    Walk walk(files);
+    const QString r = tree.Path("R/");
+    EXPECT_EQ(walk.Folders(tree.Path("R")),
+              Prefixed(r, {"", QString::fromUtf8("café/"), "ok/", QString::fromUtf8("café/inner/"),
+                           "ok/inner/"}));
+    EXPECT_TRUE(walk.report.Reports.empty());
+}
+
+TEST(GetSubDirectories2016, LinkLoopStopsAtThePathLimit) {
+    TempTree tree;
+    tree.Add({"R/a/"});
+    tree.Link("R/a/loop", tree.Path("R"));
+    RealFileSystem files;
+    Walk walk(files);
+
+    const QStringList folders = walk.Folders(tree.Path("R"));
+    qsizetype longest = 0;
+    for (const QString& folder : folders.mid(1)) {
+        longest = std::max(longest, folder.size());
+        const QString parent = folder.left(folder.lastIndexOf('/', -2) + 1);
+        EXPECT_LT(parent.size(), MaxPath) << folder;
+        EXPECT_TRUE(folders.contains(parent)) << folder;
+    }
+    EXPECT_GE(longest, MaxPath);
+    EXPECT_TRUE(walk.report.Reports.empty());
+}
+
+TEST(CollectFolderTreeFiles, FollowsAttributesAndFailuresAsTheWalkRules) {
+    const QStringList baseTree = {"/r/r.ods",   "/r/a/a.ods",       "/r/a/deep/deep.ods",
+                                  "/r/b/b.ods", "/r/b/sub/sub.ods", "/r/c/c.ods"};
+    const QStringList everything = {"/r/r.ods",   "/r/a/a.ods",         "/r/b/b.ods",
+                                    "/r/c/c.ods", "/r/a/deep/deep.ods", "/r/b/sub/sub.ods"};
+    const QString inner = Location::GetSubDirectories2016;
+    const QString caller = Location::PushButton4Click;
+    struct Case {
+        const char* Name;
+        std::function<void(FakeFileSystem&)> Arrange;
+        QString Start;
+        QStringList Handed;
+        std::vector<std::pair<QString, int>> Reports;
+    };
+    const Case cases[] = {
+        {"plain tree, breadth-first in listing order",
+         [](FakeFileSystem&) {},
+         "/r",
+         everything,
+         {}},
+        {"a starting folder of value 22 keeps its own files only",
+         [](FakeFileSystem& f) { f.SetAttributes("/r", 22); },
+         "/r",
+         {"/r/r.ods"},
+         {}},
+        {"hidden system sub-folders are left out with their subtrees",
+         [](FakeFileSystem& f) {
+             f.Add({"/s/v22/in/f.ods", "/s/v1046/in/f.ods", "/s/v23/in/f.ods", "/s/v54/in/f.ods",
+                    "/s/v1040/in/f.ods"});
+             for (const int value : {22, 1046, 23, 54, 1040}) {
+                 f.SetAttributes(QStringLiteral("/s/v%1").arg(value), value);
+             }
+         },
+         "/s",
+         {"/s/v23/in/f.ods", "/s/v54/in/f.ods", "/s/v1040/in/f.ods"},
+         {}},
+        {"folders closed to us or gone are dropped silently",
+         [](FakeFileSystem& f) {
+             f.Add({"/r/d/d.ods"});
+             f.Fail(Read::SubFolderNames, "/r/b", PermissionDenied);
+             f.Fail(Read::SubFolderNames, "/r/c", PathNotFound);
+         },
+         "/r",
+         {"/r/r.ods", "/r/a/a.ods", "/r/d/d.ods", "/r/a/deep/deep.ods"},
+         {}},
+        {"a closed starting folder gives nothing",
+         [](FakeFileSystem& f) { f.Fail(Read::SubFolderNames, "/r", PermissionDenied); },
+         "/r",
+         {},
+         {}},
+        {"another listing failure keeps the folder and its own files",
+         [](FakeFileSystem& f) { f.Fail(Read::SubFolderNames, "/r/b", 5); },
+         "/r",
+         {"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods", "/r/c/c.ods", "/r/a/deep/deep.ods"},
+         {}},
+        {"a failed test before listing begins is reported and counts as passed",
+         [](FakeFileSystem& f) { f.Fail(Read::IsRootFolder, "/r", 5); },
+         "/r",
+         everything,
+         {{inner, 116}}},
+        {"the first folder of a level is still before listing begins",
+         [](FakeFileSystem& f) { f.Fail(Read::IsRootFolder, "/r/a", 5); },
+         "/r",
+         everything,
+         {{inner, 116}, {inner, 158}}},
+        {"a later folder of a level ends its visit silently",
+         [](FakeFileSystem& f) { f.Fail(Read::IsRootFolder, "/r/b", 5); },
+         "/r",
+         {"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods", "/r/c/c.ods", "/r/a/deep/deep.ods"},
+         {{inner, 158}}},
+        {"a sub-folder name of 260 characters is left out, one of 259 is not",
+         [](FakeFileSystem& f) {
+             f.Add({"/n/" + QString(259, 'a') + "/a.ods", "/n/" + QString(260, 'b') + "/b.ods"});
+         },
+         "/n",
+         {"/n/" + QString(259, 'a') + "/a.ods"},
+         {}},
+        {"a folder whose files cannot be listed gives none, the walk goes on",
+         [](FakeFileSystem& f) { f.Fail(Read::FileNames, "/r/b", PermissionDenied); },
+         "/r",
+         {"/r/r.ods", "/r/a/a.ods", "/r/c/c.ods", "/r/a/deep/deep.ods", "/r/b/sub/sub.ods"},
+         {{caller, 122}}},
+        {"a drive root is listed whatever its value, and keeps its doubled separator",
+         [](FakeFileSystem& f) {
+             f.Add({"/top.ods", "/s/s.ods"});
+             f.SetAttributes("/", 22);
+         },
+         "/",
+         {"//top.ods", "//r/r.ods", "//s/s.ods", "//r/a/a.ods", "//r/b/b.ods", "//r/c/c.ods",
+          "//r/a/deep/deep.ods", "//r/b/sub/sub.ods"},
+         {}},
+        {"scanned-file acceptance",
+         [](FakeFileSystem& f) {
+             f.Add({"/t/~$lock.ods", "/t/~old.ods", "/t/h.ods", "/t/hr.ods", "/t/hs.ods",
+                    "/t/bad.ods", "/t/next.ods", "/t/other.txt"});
+             f.SetAttributes("/t/h.ods", 34);
+             f.SetAttributes("/t/hr.ods", 35);
+             f.SetAttributes("/t/hs.ods", 38);
+             f.SetAttributes("/t/~old.ods", 33);
+             f.Fail(Read::Attributes, "/t/bad.ods", 5);
+         },
+         "/t",
+         {"/t/hr.ods", "/t/hs.ods", "/t/next.ods"},
+         {{caller, 132}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeFileSystem files;
+        files.Add(baseTree);
+        c.Arrange(files);
+        Walk walk(files);
+        walk.Collect(c.Start, "*.ods");
+        EXPECT_EQ(walk.handed, c.Handed);
+        EXPECT_EQ(walk.Reports(), c.Reports);
+    }
+}
