@@ -17,6 +17,7 @@
 #include "Pictures.h"
 #include "PresenceCheck.h"
 #include "RunTimeError.h"
+#include "SampleFiles.h"
 
 namespace tessaly {
 
@@ -120,7 +121,19 @@ Form1::Form1(Form1Services services)
     connect(pushButtons_[7], &QAbstractButton::clicked, this, &Form1::PushButton7_Click);
     listView1_->OnDeleteKey = [this] { ListView1_KeyDown(); };
     listView1_->OnDoubleClick = [this] { ListView1_DblClick(); };
-    listView1_->OnPointerMove = [this] { Form_MouseMove(); };
+    listDrag_ = std::make_unique<ListDrag>(*listView1_, *this, *this, services_.Report);
+    listView1_->OnItemPressed = [this](int position) { listDrag_->ListView1_ItemClick(position); };
+    listView1_->OnMousePress = [this](QMouseEvent* e) {
+        listDrag_->ListView1_MouseDown(e->button(), e->modifiers(), e->position().toPoint());
+    };
+    // The list's own move handler also puts the window's pointer back to the arrow.
+    listView1_->OnMouseMove = [this](QMouseEvent* e) {
+        listDrag_->ListView1_MouseMove(e->buttons(), e->modifiers(), e->position().toPoint());
+    };
+    listView1_->OnMouseRelease = [this](QMouseEvent* e) {
+        listDrag_->ListView1_MouseUp(e->button(), e->modifiers(), e->position().toPoint());
+    };
+    listView1_->OnPointerLeft = [this] { listDrag_->PointerLeftList(); };
     listView1_->OnDropFiles = [this](const QStringList& paths) { ListView1_OLEDragDrop(paths); };
 }
 
@@ -143,9 +156,10 @@ QAbstractButton* Form1::Button(int number) const {
 }
 
 bool Form1::Form_Load() {
-    return tessaly::Form_Load(*this, services_.Report, services_.Desktop, services_.Draw, [this] {
-        return CheckOfficeInstalled(services_.SuiteReachable, services_.Boxes, services_.Desktop);
-    });
+    return tessaly::Form_Load(
+        *this, services_.Report, services_.Desktop, services_.Draw,
+        [this] { return CheckOfficeInstalled(services_.SuiteReachable, services_.Boxes, services_.Desktop); },
+        SampleRecording{&services_.Settings, &files_, [] { QCoreApplication::processEvents(); }});
 }
 
 void Form1::PushButton1_Click() { AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report); }
@@ -162,7 +176,11 @@ void Form1::PushButton4_Click() {
 }
 void Form1::PushButton5_Click() { listCommands_->MoveDown(); }
 void Form1::PushButton6_Click() { listCommands_->ClearList(); }
-void Form1::PushButton7_Click() {}
+void Form1::PushButton7_Click() {
+    tessaly::PushButton7_Click(*listView1_, SampleFileParts{services_.Settings, services_.Boxes, services_.Desktop,
+                                                            services_.Report, ProgramFolder(),
+                                                            [] { QCoreApplication::processEvents(); }});
+}
 void Form1::ListView1_DblClick() { listCommands_->RemoveSelected(Location::ListView1DblClick); }
 void Form1::ListView1_KeyDown() { listCommands_->RemoveSelected(Location::ListView1KeyDown); }
 
@@ -258,6 +276,18 @@ void Form1::AddListColumn(const QString& header) {
 }
 
 void Form1::SetListColumnWidth(int twips) { listView1_->setColumnWidth(0, TwipsToPixels(twips)); }
+
+int Form1::ListEntryAt(const QPoint& point) const { return listView1_->EntryAt(point); }
+
+QPoint Form1::CursorScreenPosition() const { return QCursor::pos(); }
+
+void Form1::SetListPointerPicture(const QString& path) {
+    const QPixmap picture(path);
+    if (picture.isNull()) throw RunTimeError(QStringLiteral("Invalid picture: %1").arg(path));
+    listView1_->viewport()->setCursor(QCursor(picture));
+}
+
+void Form1::SetListArrowPointer() { listView1_->viewport()->unsetCursor(); }
 
 void Form1::mouseMoveEvent(QMouseEvent* event) {
     // Moves over a control that does not take them come here too; only the background counts.

@@ -12,6 +12,7 @@
 #include "MousePointer.h"
 #include "AddFilesDialog.h"
 #include "FolderCommand.h"
+#include "ListDrag.h"
 #include "RealFileSystem.h"
 #include "Settings.h"
 #include "StartUp.h"
@@ -46,7 +47,8 @@ class Form1 : public QWidget,
               public JoinWindow,
               public PointerState,
               public PointerSetter,
-              public StartUpWindow {
+              public StartUpWindow,
+              public ListDragWindow {
     Q_OBJECT
 public:
     explicit Form1(Form1Services services);
@@ -98,6 +100,12 @@ public:
     void AddListColumn(const QString& header) override;
     void SetListColumnWidth(int twips) override;
 
+    // ListDragWindow
+    int ListEntryAt(const QPoint& point) const override;
+    QPoint CursorScreenPosition() const override;
+    void SetListPointerPicture(const QString& path) override;
+    void SetListArrowPointer() override;
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +123,7 @@ private:
     QString applicationTitle_;
     JoinRun joinRun_;
     std::unique_ptr<ListCommands> listCommands_;
+    std::unique_ptr<ListDrag> listDrag_;
     RealFileSystem files_;
     ScanContext scan_;
 };

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 
 #include "RunTimeError.h"
@@ -25,6 +26,16 @@ ListView1::ListView1(QWidget* parent) : QTreeWidget(parent) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
+    // Entries move only by the program's own drag rules, which do their own scrolling.
+    setAutoScroll(false);
+    connect(this, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
+        if (OnItemPressed) OnItemPressed(indexOfTopLevelItem(item) + 1);
+    });
+}
+
+int ListView1::EntryAt(const QPoint& point) const {
+    const QTreeWidgetItem* item = itemAt(point);
+    return item ? indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) + 1 : 0;
 }
 
 QTreeWidgetItem* ListView1::ItemAt(int position) const {
@@ -80,8 +91,26 @@ void ListView1::keyPressEvent(QKeyEvent* event) {
 
 bool ListView1::viewportEvent(QEvent* event) {
     const bool handled = QTreeWidget::viewportEvent(event);
-    if (event->type() == QEvent::MouseMove && OnPointerMove) OnPointerMove();
-    if (event->type() == QEvent::MouseButtonDblClick && OnDoubleClick) OnDoubleClick();
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (OnMousePress) OnMousePress(mouse);
+            break;
+        case QEvent::MouseMove:
+            if (OnMouseMove) OnMouseMove(mouse);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (OnMouseRelease) OnMouseRelease(mouse);
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (OnDoubleClick) OnDoubleClick();
+            break;
+        case QEvent::Leave:
+            if (OnPointerLeft) OnPointerLeft();
+            break;
+        default:
+            break;
+    }
     return handled;
 }
 

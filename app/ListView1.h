@@ -29,8 +29,13 @@ public:
     std::function<void()> OnDeleteKey;
     /// Called for a double-click anywhere in the list.
     std::function<void()> OnDoubleClick;
-    /// Called when the pointer moves over the entries.
-    std::function<void()> OnPointerMove;
+    /// The pointer over the entries: pressed, moved, released, and gone from the list.
+    std::function<void(QMouseEvent*)> OnMousePress;
+    std::function<void(QMouseEvent*)> OnMouseMove;
+    std::function<void(QMouseEvent*)> OnMouseRelease;
+    std::function<void()> OnPointerLeft;
+    /// Called with the 1-based position of an entry pressed on, once it is selected.
+    std::function<void(int)> OnItemPressed;
     /// Called with the dropped paths, in drop order, when a list of files is dropped.
     std::function<void(const QStringList&)> OnDropFiles;
 
@@ -43,6 +48,10 @@ protected:
 
 private:
     QTreeWidgetItem* ItemAt(int position) const;
+
+public:
+    /// The 1-based position of the entry at a point of the entries' area; 0 for none.
+    int EntryAt(const QPoint& point) const;
 };
 
 }  // namespace tessaly

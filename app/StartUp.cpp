@@ -8,6 +8,8 @@
 #include <random>
 
 #include "Contact.h"
+#include "SampleFiles.h"
+#include "Settings.h"
 
 namespace tessaly {
 
@@ -63,7 +65,7 @@ double DrawFromTimeOfDay() {
 
 bool Form_Load(StartUpWindow& window, ErrorReport& report, Shell& shell,
                const std::function<double()>& draw,
-               const std::function<bool()>& checkOfficeInstalled) {
+               const std::function<bool()>& checkOfficeInstalled, const SampleRecording& samples) {
     GuardedSteps steps(report, Location::FormLoad);
 
     steps.Step(102, [&] {
@@ -80,7 +82,18 @@ bool Form_Load(StartUpWindow& window, ErrorReport& report, Shell& shell,
         steps.Step(106, [&] { window.LoadCustomPointer(pointer()); });
     }
 
-    steps.Step(108, [&] { OpenWebSiteByChance(shell, draw); });
+    steps.Step(108, [&] {
+        OpenWebSiteByChance(shell, draw);
+        if (samples.Settings == nullptr || samples.Files == nullptr) return;
+        // Recorded once in practice: an empty folder or a failed listing leaves the value
+        // empty or missing, and the next start tries again.
+        const QString snapshot = samples.Settings->GetSetting(SettingsApplication, SettingsSection,
+                                                              SettingKey::Snapshot, {});
+        if (snapshot.isEmpty()) {
+            TakeSampleSnapshot(*samples.Settings, *samples.Files, window.ProgramFolder(),
+                               samples.Yield);
+        }
+    });
 
     steps.Step(126, [&] {
         window.SetCaption(ProductName);

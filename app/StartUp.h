@@ -9,6 +9,9 @@
 
 namespace tessaly {
 
+class FileSystem;
+class SettingsStore;
+
 /// What the start-up sequence does to the main window before it is first shown. Each
 /// operation throws RunTimeError when it cannot do its part.
 class StartUpWindow {
@@ -51,11 +54,21 @@ void OpenWebSiteByChance(Shell& shell, const std::function<double()>& draw);
 /// One number in [0, 1) from a generator seeded with the seconds since local midnight.
 double DrawFromTimeOfDay();
 
+/// Where the start-up records the sample list; without a settings store nothing is recorded.
+struct SampleRecording {
+    SettingsStore* Settings = nullptr;
+    FileSystem* Files = nullptr;
+    /// Lets the window system handle pending events; runs once per scrambled character.
+    std::function<void()> Yield;
+};
+
 /// Prepares the main window before it is first shown; every step is guarded and reported
-/// with Location::FormLoad. checkOfficeInstalled is asked last (CheckOfficeInstalled in
-/// production). False when the program must end at once, without showing the window.
+/// with Location::FormLoad. The sample list is recorded while the setting "Snapshot" is empty.
+/// checkOfficeInstalled is asked last (CheckOfficeInstalled in production). False when the
+/// program must end at once, without showing the window.
 bool Form_Load(StartUpWindow& window, ErrorReport& report, Shell& shell,
                const std::function<double()>& draw,
-               const std::function<bool()>& checkOfficeInstalled);
+               const std::function<bool()>& checkOfficeInstalled,
+               const SampleRecording& samples = {});
 
 }  // namespace tessaly

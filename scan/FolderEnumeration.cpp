@@ -4,31 +4,11 @@
 #include <utility>
 
 #include "Wildcard.h"
+#include "Windows1252.h"
 
 namespace tessaly {
 
 namespace {
-
-// The characters of Windows-1252's bytes 0x80 to 0x9F; 0 where the code page has none. Every
-// other byte stands for the character with the same number.
-// clang-format off
-constexpr char16_t Windows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-// clang-format on
-
-// The character's byte in Windows-1252, or 63 ("?") when the code page cannot hold it.
-int Windows1252Code(QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
-    for (int i = 0; i < 32; ++i) {
-        if (Windows1252High[i] == u) return 0x80 + i;
-    }
-    return 63;
-}
 
 bool IsHiddenSystemFolder(int attributes) {
     return attributes == HiddenSystemFolder || attributes == HiddenSystemFolderLink;
@@ -86,9 +66,11 @@ private:
 }  // namespace
 
 bool NameHasOddCharacters(const QString& name) {
-    for (const QChar c : name) {
-        const int code = Windows1252Code(c);
-        if (code < 32 || (code >= 127 && code <= 159) || code == 63) return true;
+    for (const char byte : ToWindows1252(name)) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 32 || (code >= 127 && code <= 159) || code == Windows1252Substitute) {
+            return true;
+        }
     }
     return false;
 }

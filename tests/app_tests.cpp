@@ -14,7 +14,10 @@
 #include "ErrorReport.h"
 #include "MessageBoxReport.h"
 #include "PresenceCheck.h"
+#include "RealFileSystem.h"
 #include "Recorders.h"
+#include "SampleFiles.h"
+#include "Settings.h"
 #include "StartUp.h"
 
 using namespace tessaly;
@@ -154,6 +157,7 @@ struct StartUpRun {
     RecordingShell Browser;
     double Drawn = 0.5;
     bool SuiteInstalled = true;
+    SampleRecording Samples;
 
     StartUpRun() { Window.Folder = Dir.path(); }
     QString Skin() const { return Dir.path() + "/x/o.cjs"; }
@@ -169,7 +173,8 @@ struct StartUpRun {
             [&] {
                 Window.Do("check");
                 return SuiteInstalled;
-            });
+            },
+            Samples);
     }
 
     /// What a start with the skin and the pointer file in place does, in order.
@@ -321,6 +326,51 @@ TEST(FormLoad, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
         EXPECT_EQ(run.Window.Log, Without(run.FullLog(), c.notDone));
         EXPECT_EQ(run.Report.Steps(), c.reported);
         for (const ShownReport& r : run.Report.Reports) EXPECT_EQ(r.Location, Location::FormLoad);
+    }
+}
+
+TEST(FormLoad, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
+    StartUpRun run;
+    QTemporaryDir settingsFolder;
+    IniSettingsStore settings(settingsFolder.path());
+    RealFileSystem files;
+    run.Samples = {&settings, &files, {}};
+    const QString samples = run.Dir.path() + "/Samples/";
+    const QString none = "(none)";
+    const auto recorded = [&] {
+        const QString value = settings.GetSetting(SettingsApplication, SettingsSection,
+                                                  SettingKey::Snapshot, none);
+        return value == none ? none : UnscrambleText(value, "marigold");
+    };
+
+    // One program folder started again and again, its samples folder changing in between.
+    const QString three = samples + "April.ods|" + samples + "march.ods|" + samples + "May.ods";
+    const struct {
+        const char* before;
+        std::function<void()> change;
+        std::vector<int> reported;
+        QString recorded;
+    } starts[] = {
+        {"no samples folder: the listing fails, nothing is stored", [] {}, {108}, none},
+        {"an empty folder: the empty text", [&] { QDir().mkpath(samples); }, {}, ""},
+        {"three files: recorded, as listed",
+         [&] {
+             for (const char* name : {"May.ods", "April.ods", "march.ods"}) {
+                 WriteFile(samples + name);
+             }
+         },
+         {},
+         three},
+        {"a file added later: left alone", [&] { WriteFile(samples + "June.ods"); }, {}, three},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.before);
+        start.change();
+        run.Report.Reports.clear();
+
+        EXPECT_TRUE(run.Load());
+        EXPECT_EQ(run.Report.Steps(), start.reported);
+        EXPECT_EQ(recorded(), start.recorded);
     }
 }
 

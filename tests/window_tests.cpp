@@ -205,6 +205,21 @@ TEST(Form1, ListGesturesAndButtonsReachTheirCommands) {
     w.form.Button(6)->click();
     EXPECT_EQ(list.Count(), 0);
 
+    // Dragging the first entry over the second exchanges them, and the selection follows.
+    fill();
+    auto mouse = [&](QEvent::Type type, int row, Qt::MouseButtons buttons) {
+        const QPointF at = list.visualItemRect(list.topLevelItem(row)).center();
+        QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+    mouse(QEvent::MouseMove, 1, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, 1, Qt::NoButton);
+    EXPECT_EQ(Entries(list), (QStringList{"/b.ods", "/a.ods", "/c.ods"}));
+    EXPECT_EQ(list.SelectedPosition(), 2);
+
+    list.Clear();
     w.dialog.Files = {"/data/x.ods", "/data/y.ods"};
     w.form.Button(1)->click();
     EXPECT_EQ(Entries(list), (QStringList{"/data/x.ods", "/data/y.ods"}));
@@ -247,6 +262,22 @@ TEST(Form1, FolderCommandAndDropsReachTheList) {
     QDropEvent textDrop(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &textDrop);
     EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(w.report.Reports.empty());
+}
+
+TEST(Form1, SamplesRecordedAtStartAreLoadedByTheirButton) {
+    // The samples beside this test program are the ones the build puts beside tessaly.
+    Window w;
+    ASSERT_TRUE(w.form.Form_Load());
+    ASSERT_FALSE(w.settings.GetSetting("Korvash", "Tessaly", "Snapshot", "").isEmpty());
+
+    w.form.Button(7)->click();
+    w.form.Button(7)->click();
+
+    const QStringList samples = QDir(QCoreApplication::applicationDirPath() + "/Samples").entryList({"*.ods"});
+    ASSERT_FALSE(samples.isEmpty());
+    EXPECT_EQ(w.form.List().Count(), samples.size());
+    EXPECT_EQ(w.boxes.Shown.size(), 2);
     EXPECT_TRUE(w.report.Reports.empty());
 }
 
