@@ -11,6 +11,7 @@ PACKAGES=(
     libreoffice-dev libreoffice-dev-common   # its C++ runtime libraries and cppumaker
     libgtest-dev libgmock-dev                # the tests
     xvfb xauth fonts-liberation2             # windows without a screen, and the window's fonts
+    xdotool                                  # clicks and keys for the end-to-end test
 )
 
 missing=()

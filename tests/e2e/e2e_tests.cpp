@@ -1,0 +1,397 @@
+// The whole program as a user meets it: the real tessaly executable in a real window under a
+// virtual display, driven with xdotool (clicks at the buttons' places, keys into its boxes and
+// its file dialog), joining with the real LibreOffice it starts; the stacked result is then
+// read from that LibreOffice.
+
+#include <gtest/gtest.h>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDesktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "QtPrinting.h"
+#include "UnoSession.h"
+#include "UnoStrings.h"
+
+using namespace css;
+using namespace tessaly;
+
+namespace {
+
+const QString Program = QStringLiteral(TESSALY_PROGRAM);
+const QString Artefacts = QStringLiteral(TESSALY_TEST_ARTEFACTS);
+const QString Examples = QStringLiteral(TESSALY_EXAMPLES);
+
+// Every wait has an end, so that a fault fails the test instead of holding it up.
+constexpr int WindowSeconds = 90;  // the first start of LibreOffice with a new profile is slow
+constexpr int BoxSeconds = 30;
+constexpr int JoinSeconds = 120;
+
+// The places of the controls in the window (see Form1's layout), at their centres.
+const QPoint AddCalcFiles(136, 196);
+const QPoint LoadSamples(400, 230);
+const QPoint StartJoining(268, 264);
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000LL) return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+// Runs xdotool with the given arguments and gives its output lines.
+QStringList Xdotool(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(20000)) {
+        xdotool.kill();
+        xdotool.waitForFinished(5000);
+        ADD_FAILURE() << "xdotool did not finish: " << arguments;
+        return {};
+    }
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Keys typed into the window that has the keyboard.
+void Keys(const QStringList& keys) { Xdotool(QStringList{"key", "--clearmodifiers"} + keys); }
+
+void Type(const QString& text) { Xdotool({"type", "--delay", "10", text}); }
+
+void SaveScreen(const QString& name) {
+    QDir().mkpath(Artefacts);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(Artefacts + "/" + name);
+}
+
+// The processes of a LibreOffice that accepts on `pipe` and runs with HOME set to `home`.
+QList<pid_t> SuiteProcesses(const QString& pipe, const QString& home) {
+    QList<pid_t> found;
+    const QByteArray accept = QStringLiteral("--accept=pipe,name=%1;").arg(pipe).toUtf8();
+    const QByteArray homeEntry = QStringLiteral("HOME=%1").arg(home).toUtf8();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        QFile environ("/proc/" + entry + "/environ");
+        if (!cmdline.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+        if (std::none_of(arguments.begin(), arguments.end(), [&](const QByteArray& a) { return a.startsWith(accept); })) {
+            continue;
+        }
+        if (environ.readAll().split('\0').contains(homeEntry)) found << pid;
+    }
+    return found;
+}
+
+uno::Sequence<beans::PropertyValue> Hidden() {
+    uno::Sequence<beans::PropertyValue> arguments(1);
+    arguments.getArray()[0].Name = "Hidden";
+    arguments.getArray()[0].Value <<= true;
+    return arguments;
+}
+
+uno::Reference<frame::XDesktop> DesktopOf(const uno::Reference<uno::XComponentContext>& context) {
+    return uno::Reference<frame::XDesktop>(
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
+        uno::UNO_QUERY_THROW);
+}
+
+int SheetCount(const uno::Reference<uno::XInterface>& document) {
+    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
+    return uno::Reference<container::XIndexAccess>(spreadsheet->getSheets(), uno::UNO_QUERY_THROW)->getCount();
+}
+
+// The used area of a sheet from A1, one text per cell: its value, after "=" when the cell holds
+// a formula. Values rather than formula texts, because relative references change with the
+// place a formula is pasted to while what it computes does not.
+std::vector<QStringList> SheetCells(const uno::Reference<uno::XInterface>& document, int index) {
+    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
+    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), uno::UNO_QUERY_THROW);
+    const uno::Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
+    const uno::Reference<sheet::XSheetCellCursor> cursor = sheet->createCursorByRange(
+        uno::Reference<sheet::XSheetCellRange>(sheet->getCellRangeByPosition(0, 0, 0, 0), uno::UNO_QUERY_THROW));
+    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)->getRangeAddress();
+    const auto area = sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
+    const auto values = uno::Reference<sheet::XCellRangeData>(area, uno::UNO_QUERY_THROW)->getDataArray();
+    const auto formulas = uno::Reference<sheet::XCellRangeFormula>(area, uno::UNO_QUERY_THROW)->getFormulaArray();
+    std::vector<QStringList> rows;
+    for (sal_Int32 r = 0; r < values.getLength(); ++r) {
+        QStringList cells;
+        for (sal_Int32 c = 0; c < values[r].getLength(); ++c) {
+            const uno::Any& value = values[r][c];
+            double number = 0;
+            rtl::OUString text;
+            QString shown;
+            if (value >>= number) {
+                shown = QString::number(number, 'g', 15);
+            } else if (value >>= text) {
+                shown = ToQString(text);
+            }
+            if (formulas[r][c].startsWith("=")) shown.prepend(QLatin1Char('='));
+            cells << shown;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// Stacked blocks, every row filled up to the widest with empty cells, as the joined sheet holds them.
+std::vector<QStringList> Stacked(const std::vector<std::vector<QStringList>>& blocks) {
+    std::vector<QStringList> rows;
+    qsizetype width = 0;
+    for (const auto& block : blocks) {
+        for (const QStringList& row : block) {
+            rows.push_back(row);
+            width = std::max(width, row.size());
+        }
+    }
+    for (QStringList& row : rows) {
+        while (row.size() < width) row << QString();
+    }
+    return rows;
+}
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        // Runs of this test and of the screenshot script take turns: the pipe is the user's one.
+        lock_ = ::open(QFile::encodeName(QDir::tempPath() + QStringLiteral("/tessaly-window-%1.lock").arg(getuid())),
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock_, 0);
+        ASSERT_TRUE(WaitFor([this] { return ::flock(lock_, LOCK_EX | LOCK_NB) == 0; }, 60))
+            << "another run of the window holds the lock";
+        // Only a LibreOffice started by this test may be ended by it.
+        ASSERT_FALSE(UnoSession(Reach()).Answers())
+            << "a LibreOffice already answers on the pipe " << pipe_ << "; close it and run again";
+    }
+
+    void TearDown() override {
+        if (tessaly_.state() != QProcess::NotRunning) {
+            tessaly_.kill();
+            tessaly_.waitForFinished(10000);
+        }
+        // The suite tessaly started for the "user": its documents closed unsaved, then ended.
+        try {
+            UnoSession suite(Reach());
+            if (suite.Answers()) {
+                const auto desktop = DesktopOf(suite.Context());
+                const auto documents = desktop->getComponents()->createEnumeration();
+                std::vector<uno::Reference<util::XCloseable>> open;
+                while (documents->hasMoreElements()) {
+                    open.emplace_back(documents->nextElement(), uno::UNO_QUERY);
+                }
+                // Closed through the API: no question about saving.
+                for (const auto& document : open) {
+                    if (document.is()) document->close(true);
+                }
+                desktop->terminate();
+            }
+        } catch (const uno::Exception&) {
+            // The bridge goes away with the suite.
+        }
+        const bool ended = WaitFor([this] { return SuiteProcesses(pipe_, home_.path()).isEmpty(); }, 20);
+        for (const pid_t pid : SuiteProcesses(pipe_, home_.path())) ::kill(pid, SIGKILL);
+        EXPECT_TRUE(ended) << "LibreOffice did not end when asked";
+        if (lock_ >= 0) ::close(lock_);
+    }
+
+    SuiteSettings Reach() const {
+        SuiteSettings reach;
+        reach.SuiteMode = SuiteSettings::Mode::UserSuite;
+        reach.PipeName = pipe_;
+        return reach;
+    }
+
+    // Starts tessaly with a home of its own, so that its settings and LibreOffice's profile
+    // start fresh and the user's stay untouched; gives its window.
+    QString StartTessaly() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home_.path());
+        environment.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
+        environment.insert("XDG_CACHE_HOME", home_.path() + "/.cache");
+        environment.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
+        environment.remove("QT_QPA_PLATFORM");
+        tessaly_.setProcessEnvironment(environment);
+        tessaly_.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Ends with this test, also when the test is killed.
+        tessaly_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        tessaly_.start(Program, {});
+        if (!tessaly_.waitForStarted(10000)) return {};
+        WaitFor(
+            [&] {
+                window_ = Windows("^Tessaly$").value(0);
+                return !window_.isEmpty() || tessaly_.state() == QProcess::NotRunning;
+            },
+            WindowSeconds);
+        return window_;
+    }
+
+    // The windows tessaly shows now, all or those whose title matches `name`.
+    QStringList Windows(const QString& name = {}) {
+        QStringList arguments = {"search", "--all", "--onlyvisible", "--pid", QString::number(tessaly_.processId())};
+        if (!name.isEmpty()) arguments << "--name" << name;
+        return Xdotool(arguments);
+    }
+
+    // A window of tessaly's other than its main window, whose title matches `name`.
+    QString WaitForWindow(const QString& name, int seconds) {
+        QString found;
+        WaitFor(
+            [&] {
+                for (const QString& id : Windows(name)) {
+                    if (id != window_) found = id;
+                }
+                return !found.isEmpty();
+            },
+            seconds);
+        return found;
+    }
+
+    // Waits until the main window is the only one left: a box or dialog that closed can leave a
+    // pop-up behind (the file dialog's name completion), which would take the next click. One
+    // that stays is closed with Escape.
+    bool Settle() {
+        const auto alone = [this] { return Windows() == QStringList{window_}; };
+        if (WaitFor(alone, 5)) return true;
+        Keys({"Escape"});
+        return WaitFor(alone, BoxSeconds);
+    }
+
+    // Clicks a button of the main window.
+    void Click(QPoint place) {
+        Xdotool({"mousemove", "--window", window_, QString::number(place.x()), QString::number(place.y()), "click",
+                 "1"});
+    }
+
+    // Clicks a button that opens a window titled `name`, again when the click went astray, as a
+    // user would; gives that window.
+    QString ClickFor(QPoint place, const QString& name) {
+        QString opened;
+        for (int attempt = 0; attempt < 3 && opened.isEmpty(); ++attempt) {
+            Click(place);
+            opened = WaitForWindow(name, 10);
+        }
+        return opened;
+    }
+
+    QTemporaryDir home_;
+    const QString pipe_ = UserSuitePipeName();
+    QProcess tessaly_;
+    QString window_;
+    int lock_ = -1;
+};
+
+TEST_F(EndToEnd, JoinsTheSamplesAndAnAddedFileIntoOneSheetOfTheUsersLibreOffice) {
+    // The samples beside the program, in the order the first start records them.
+    const QDir samples(QFileInfo(Program).dir().filePath("Samples"));
+    QStringList inputs;
+    for (const QString& name : samples.entryList({"*.ods"}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        inputs << samples.filePath(name);
+    }
+    ASSERT_FALSE(inputs.isEmpty()) << "no sample files in " << samples.path();
+    const QString example = QDir(Examples).filePath("01-january-sales.ods");
+    inputs << example;
+
+    ASSERT_FALSE(StartTessaly().isEmpty()) << "the Tessaly window did not show";
+
+    // "Load Sample/Example Files" appends the samples, then asks whether to open their folder: No.
+    const QString question = ClickFor(LoadSamples, "^Tessaly$");
+    ASSERT_FALSE(question.isEmpty()) << "no question after loading the samples";
+    Xdotool({"windowfocus", question});
+    Keys({"Escape"});
+    ASSERT_TRUE(Settle()) << "the question did not close on Escape";
+
+    // "Add Calc File(s)": a full path typed into the file dialog's name field.
+    const QString dialog = ClickFor(AddCalcFiles, "^Add File");
+    ASSERT_FALSE(dialog.isEmpty()) << "the file dialog did not open";
+    Xdotool({"windowfocus", dialog});
+    Type(example);
+    Keys({"Return"});
+    ASSERT_TRUE(Settle()) << "the file dialog did not take " << example;
+    SaveScreen("e2e-list.png");
+
+    Click(StartJoining);
+    const QString done = WaitForWindow("^Tessaly$", JoinSeconds);
+    SaveScreen("e2e-done.png");
+    ASSERT_FALSE(done.isEmpty()) << "no box came at the end of the join";
+    EXPECT_TRUE(Windows("^Application Error").isEmpty()) << "an error was reported";
+    Xdotool({"windowfocus", done});
+    Keys({"Return"});
+    ASSERT_TRUE(Settle()) << "the box did not close on Return";
+    ASSERT_EQ(tessaly_.state(), QProcess::Running);
+
+    // The joined document is open, unsaved, in the LibreOffice tessaly started on the user's pipe.
+    UnoSession suite(Reach());
+    ASSERT_TRUE(suite.Answers()) << "nothing answers on " << pipe_;
+    const auto desktop = DesktopOf(suite.Context());
+    std::vector<uno::Reference<uno::XInterface>> spreadsheets;
+    const auto documents = desktop->getComponents()->createEnumeration();
+    while (documents->hasMoreElements()) {
+        const uno::Reference<sheet::XSpreadsheetDocument> document(documents->nextElement(), uno::UNO_QUERY);
+        if (document.is()) spreadsheets.emplace_back(document, uno::UNO_QUERY);
+    }
+    ASSERT_EQ(spreadsheets.size(), 1u) << "only the joined document stays open";
+    const uno::Reference<uno::XInterface> joined = spreadsheets[0];
+    EXPECT_TRUE(uno::Reference<frame::XModel>(joined, uno::UNO_QUERY_THROW)->getURL().isEmpty())
+        << "the joined document is a new one";
+
+    // Every sheet of every input, in the list's order, one block below the other.
+    std::vector<std::vector<QStringList>> blocks;
+    const uno::Reference<frame::XComponentLoader> loader(desktop, uno::UNO_QUERY_THROW);
+    for (const QString& path : inputs) {
+        const auto input = loader->loadComponentFromURL(
+            ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())), "_blank", 0, Hidden());
+        ASSERT_TRUE(input.is()) << path;
+        for (int i = 0; i < SheetCount(input); ++i) blocks.push_back(SheetCells(input, i));
+        uno::Reference<util::XCloseable>(input, uno::UNO_QUERY_THROW)->close(true);
+    }
+    const auto expected = Stacked(blocks);
+    ASSERT_GT(expected.size(), std::size_t(inputs.size()));
+    EXPECT_EQ(SheetCells(joined, 0), expected);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // For screen pictures only; the window under test is tessaly's own.
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
