@@ -6,43 +6,32 @@ headless LibreOffice with a throw-away profile: starting the suite once is what 
 The data is the same for the same arguments, so runs stay comparable.
 """
 import argparse
+import importlib.util
 import pathlib
 import random
 import shutil
 import subprocess
 import sys
 import tempfile
-from xml.sax.saxutils import escape
 
-HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
- office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
-<office:body><office:spreadsheet>
-"""
-TAIL = "</office:spreadsheet></office:body></office:document>\n"
+HERE = pathlib.Path(__file__).resolve().parent
+
+
+def load_examples():
+    # The flat-document writer of the examples, so both write the same kind of file.
+    path = HERE.parent / "examples" / "make-examples.py"
+    found = importlib.util.spec_from_file_location("make_examples", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
+EXAMPLES = load_examples()
+HEAD, TAIL, sheet = EXAMPLES.HEAD, EXAMPLES.TAIL, EXAMPLES.sheet
 
 HEADER = ["File", "Sheet", "Row", "Region", "Product", "Units", "Unit price", "Revenue", "Note"]
 REGIONS = ["North", "South", "East", "West", "Centre"]
 PRODUCTS = ["Bolts", "Nuts", "Washers", "Hinges", "Brackets", "Springs"]
-
-
-def cell(value):
-    if isinstance(value, str) and value.startswith("="):
-        return f'<table:table-cell table:formula="of:{escape(value)}" office:value-type="float"/>'
-    if isinstance(value, (int, float)):
-        return (f'<table:table-cell office:value-type="float" office:value="{value}">'
-                f'<text:p>{value}</text:p></table:table-cell>')
-    return (f'<table:table-cell office:value-type="string"><text:p>{escape(value)}</text:p>'
-            '</table:table-cell>')
-
-
-def sheet(name, rows):
-    body = "".join("<table:table-row>" + "".join(cell(v) for v in row) + "</table:table-row>\n"
-                   for row in rows)
-    return f'<table:table table:name="{escape(name)}">\n{body}</table:table>\n'
 
 
 def sheet_rows(rng, file_number, sheet_number, row_count):

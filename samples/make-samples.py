@@ -17,9 +17,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 
 def load_examples():
     path = HERE.parent / "examples" / "make-examples.py"
-    spec = importlib.util.spec_from_file_location("make_examples", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_examples", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -63,10 +63,13 @@ public:
     QString ChooseFolder(const QString&, const QString&) override { return Folder; }
 };
 
-// A window over a fake suite, for everything but the real join.
+// A window whose boxes and dialogs the test answers, over a fake suite unless given a real one.
 struct Window {
+    explicit Window(OfficeSuite* realSuite = nullptr) : suite(realSuite ? *realSuite : fake) {}
+
     QStringList log;
-    FakeOfficeSuite suite{log};
+    FakeOfficeSuite fake{log};
+    OfficeSuite& suite;
     AnsweringBoxes boxes;
     ChosenFiles dialog;
     RecordingReport report;
@@ -302,15 +305,11 @@ TEST(Form1, JoinsInARealWindowWithARealSuite) {
     WriteSpreadsheet(second, {{"One", {{"A1", "second"}}}});
 
     UnoOfficeSuite suite(TestSession());
-    AnsweringBoxes boxes;
-    ChosenFiles dialog;
-    RecordingReport report;
-    RecordingShell shell;
-    AnsweringInput input;
-    QTemporaryDir settingsFolder;
-    IniSettingsStore settings(settingsFolder.path());
-    Form1 form(Form1Services{boxes, dialog, report, shell, input, input, settings, suite,
-                             [&] { return suite.Reachable(); }, [] { return 0.5; }});
+    Window w(&suite);
+    Form1& form = w.form;
+    AnsweringBoxes& boxes = w.boxes;
+    ChosenFiles& dialog = w.dialog;
+    RecordingReport& report = w.report;
     ASSERT_TRUE(form.Form_Load());
     form.show();
     dialog.Files = {first, second};
