@@ -199,6 +199,7 @@ void Form1::PushButton_MouseMove() {
 
 void Form1::Form_Unload() {
     // Ends the program at once, also in the middle of a join: what is open in the suite stays.
+    if (services_.BeforeExit) services_.BeforeExit();
     std::_Exit(0);
 }
 

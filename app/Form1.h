@@ -40,6 +40,8 @@ struct Form1Services {
     std::function<bool()> SuiteReachable;
     /// The one-in-a-hundred draw of the start-up, a number from 0 up to 1.
     std::function<double()> Draw;
+    /// Runs as the program ends when the window closes; may be empty.
+    std::function<void()> BeforeExit = {};
 };
 
 /// The main window: the input list, the seven command buttons and the progress bar.

@@ -21,13 +21,16 @@ int main(int argc, char* argv[]) {
     SuiteSettings reach;
     reach.SuiteMode = SuiteSettings::Mode::UserSuite;
     reach.PipeName = UserSuitePipeName();
-    UnoOfficeSuite suite(std::make_shared<UnoSession>(reach));
+    const auto session = std::make_shared<UnoSession>(reach);
+    UnoOfficeSuite suite(session);
 
     QtDialogs dialogs;
     MessageBoxReport report;
     IniSettingsStore settings;
     Form1 form(Form1Services{dialogs, dialogs, report, dialogs, dialogs, dialogs, settings, suite,
-                             [&suite] { return suite.Reachable(); }, DrawFromTimeOfDay});
+                             [&suite] { return suite.Reachable(); }, DrawFromTimeOfDay,
+                             // A suite started only for us, and showing nothing, goes with us.
+                             [session] { session->Shutdown(); }});
     if (!form.Form_Load()) return 0;
 
     dialogs.SetOwner(&form);
