@@ -185,7 +185,13 @@ uno::Reference<uno::XInterface> UnoObjectOf(const SuiteRef& ref) {
     return object ? object->Object : uno::Reference<uno::XInterface>();
 }
 
-UnoOfficeSuite::UnoOfficeSuite(std::shared_ptr<UnoSession> session) : session_(std::move(session)) {}
+struct UnoOfficeSuite::RowCountCache {
+    uno::Reference<uno::XInterface> Controller;
+    sal_Int32 Rows = 0;
+};
+
+UnoOfficeSuite::UnoOfficeSuite(std::shared_ptr<UnoSession> session)
+    : session_(std::move(session)), rowCounts_(std::make_unique<RowCountCache>()) {}
 
 UnoOfficeSuite::~UnoOfficeSuite() = default;
 
@@ -400,9 +406,14 @@ CursorRoom UnoOfficeSuite::CellCursorRoom(const SuiteRef& controller) {
         const uno::Reference<sheet::XCellRangeAddressable> cursor(
             As<view::XSelectionSupplier>(controller, "controller")->getSelection(), uno::UNO_QUERY);
         if (!cursor.is()) throw RunTimeError(QStringLiteral("The joined sheet's cell cursor cannot be found"));
-        const uno::Reference<table::XColumnRowRange> sheet(
-            As<sheet::XSpreadsheetView>(controller, "controller")->getActiveSheet(), uno::UNO_QUERY_THROW);
-        return CursorRoom{cursor->getRangeAddress().StartRow, sheet->getRows()->getCount()};
+        const uno::Reference<uno::XInterface> view = Unwrap(controller, "controller").Object;
+        if (rowCounts_->Controller != view) {
+            const uno::Reference<table::XColumnRowRange> sheet(
+                As<sheet::XSpreadsheetView>(controller, "controller")->getActiveSheet(), uno::UNO_QUERY_THROW);
+            rowCounts_->Rows = sheet->getRows()->getCount();
+            rowCounts_->Controller = view;
+        }
+        return CursorRoom{cursor->getRangeAddress().StartRow, rowCounts_->Rows};
     });
 }
 

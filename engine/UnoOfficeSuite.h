@@ -54,6 +54,10 @@ private:
     auto Translate(const char* operation, Call&& call) -> decltype(call());
 
     std::shared_ptr<UnoSession> session_;
+    // The number of rows of the sheets of the view the cursor room was last asked of: it is
+    // the same for every sheet of a document.
+    struct RowCountCache;
+    std::unique_ptr<RowCountCache> rowCounts_;
 };
 
 }  // namespace tessaly

@@ -104,6 +104,7 @@ bool UnoSession::Answers() {
 
 void UnoSession::ConnectionLost() {
     remote_.clear();
+    sinceChecked_.invalidate();
     lost_ = true;
 }
 
@@ -142,9 +143,13 @@ void UnoSession::StartSuite() {
 }
 
 uno::Reference<uno::XComponentContext> UnoSession::Context() {
+    // A join asks for the context several times per sheet; a connection that answered a
+    // moment ago is trusted, and a call that finds it gone says so itself.
+    if (remote_.is() && sinceChecked_.isValid() && sinceChecked_.elapsed() < 1000) return remote_;
     if (remote_.is()) {
         try {
             remote_->getServiceManager();
+            sinceChecked_.start();
             return remote_;
         } catch (const uno::Exception&) {
             ConnectionLost();
@@ -154,7 +159,10 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
         throw RunTimeError(QStringLiteral("The office suite has gone away"));
     }
     remote_ = TryConnect();
-    if (remote_.is()) return remote_;
+    if (remote_.is()) {
+        sinceChecked_.start();
+        return remote_;
+    }
 
     StartSuite();
     QElapsedTimer timer;
@@ -164,6 +172,7 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
         if (remote_.is()) {
             lost_ = false;
             PrepareKeptProfile();
+            sinceChecked_.start();
             return remote_;
         }
         int exitCode = 0;

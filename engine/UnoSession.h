@@ -5,6 +5,7 @@
 
 #include <com/sun/star/uno/XComponentContext.hpp>
 
+#include <QElapsedTimer>
 #include <memory>
 
 #include "OfficeSuite.h"
@@ -44,6 +45,7 @@ private:
     SofficeProcess process_;
     bool lost_ = false;
     bool startedHere_ = false;
+    QElapsedTimer sinceChecked_;
 };
 
 /// The suite's own object behind one of ours; empty when there is none.
