@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -78,8 +79,11 @@ struct Window {
     QTemporaryDir settingsFolder;
     IniSettingsStore settings{settingsFolder.path()};
     bool reachable = true;
+    std::function<void()> beforeExit;
     Form1 form{Form1Services{boxes, dialog, report, shell, input, input, settings, suite, [this] { return reachable; },
-                             [] { return 0.5; }}};
+                             [] { return 0.5; }, [this] {
+                                 if (beforeExit) beforeExit();
+                             }}};
 };
 
 QStringList Entries(ListView1& list) {
@@ -295,6 +299,28 @@ TEST(Form1, WithoutTheSuiteTheProgramEndsBeforeTheWindowShows) {
         EXPECT_EQ(w.shell.Opened.size(), yes ? 1 : 0);
         EXPECT_FALSE(w.form.isVisible());
     }
+}
+
+TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
+    // The window's close ends the whole process, so it is watched from outside.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto closeMidJoin = [] {
+        Window w;
+        w.fake.Documents[QUrl::fromLocalFile("/data/a.ods").toString()] = FakeDocument{{{0, 0, 0, 0}}};
+        w.form.List().Append("/data/a.ods");
+        w.form.List().Append("/data/a.ods");
+        w.beforeExit = [&] {
+            const bool started = !w.log.filter("private:factory/scalc").isEmpty();
+            const bool finished = w.log.contains("notice Done.") || w.boxes.Shown.contains("Done.");
+            if (started && !finished) std::fprintf(stderr, "ending in the middle of a join\n");
+        };
+        // The close arrives while the join lets the window handle its events.
+        QCoreApplication::postEvent(&w.form, new QCloseEvent);
+        w.form.Button(2)->click();
+        std::fprintf(stderr, "the join went on after the close\n");
+        std::exit(1);
+    };
+    EXPECT_EXIT(closeMidJoin(), testing::ExitedWithCode(0), "ending in the middle of a join");
 }
 
 TEST(Form1, JoinsInARealWindowWithARealSuite) {
