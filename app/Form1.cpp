@@ -36,6 +36,12 @@ QFont Arial(double points) {
     return font;
 }
 
+QPixmap LoadPicture(const QString& path) {
+    const QPixmap picture(path);
+    if (picture.isNull()) throw RunTimeError(QStringLiteral("Invalid picture: %1").arg(path));
+    return picture;
+}
+
 // A cursor file keeps its hot spot in its directory entry, which a plain picture load drops.
 QPoint CursorHotSpot(const QString& path) {
     QFile file(path);
@@ -253,8 +259,7 @@ void Form1::ApplySkin(const QString& path) {
 }
 
 void Form1::LoadCustomPointer(const QString& path) {
-    const QPixmap picture(path);
-    if (picture.isNull()) throw RunTimeError(QStringLiteral("Invalid picture: %1").arg(path));
+    const QPixmap picture = LoadPicture(path);
     const QPoint hotSpot = CursorHotSpot(path);
     customCursor_ = QCursor(picture, hotSpot.x(), hotSpot.y());
 }
@@ -283,8 +288,7 @@ int Form1::ListEntryAt(const QPoint& point) const { return listView1_->EntryAt(p
 QPoint Form1::CursorScreenPosition() const { return QCursor::pos(); }
 
 void Form1::SetListPointerPicture(const QString& path) {
-    const QPixmap picture(path);
-    if (picture.isNull()) throw RunTimeError(QStringLiteral("Invalid picture: %1").arg(path));
+    const QPixmap picture = LoadPicture(path);
     listView1_->viewport()->setCursor(QCursor(picture));
 }
 

@@ -6,28 +6,14 @@ headless LibreOffice with a throw-away profile: starting the suite once is what 
 The data is the same for the same arguments, so runs stay comparable.
 """
 import argparse
-import importlib.util
 import pathlib
 import random
 import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
-
-
-def load_examples():
-    # The flat-document writer of the examples, so both write the same kind of file.
-    path = HERE.parent / "examples" / "make-examples.py"
-    found = importlib.util.spec_from_file_location("make_examples", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-EXAMPLES = load_examples()
-HEAD, TAIL, sheet = EXAMPLES.HEAD, EXAMPLES.TAIL, EXAMPLES.sheet
+sys.path.insert(0, str(HERE.parent / "examples"))
+from flatods import sheet, write_ods  # noqa: E402
 
 HEADER = ["File", "Sheet", "Row", "Region", "Product", "Units", "Unit price", "Revenue", "Note"]
 REGIONS = ["North", "South", "East", "West", "Centre"]
@@ -58,19 +44,10 @@ def main():
 
     args.folder.mkdir(parents=True, exist_ok=True)
     rng = random.Random(20210831)
-    with tempfile.TemporaryDirectory(prefix="tessaly-bench-gen-") as work:
-        work = pathlib.Path(work)
-        sources = []
-        for f in range(1, args.count + 1):
-            sheets = [sheet(f"Data {s}", sheet_rows(rng, f, s, args.rows))
-                      for s in range(1, args.sheets + 1)]
-            source = work / f"bench-{f:04d}.fods"
-            source.write_text(HEAD + "".join(sheets) + TAIL, encoding="utf-8")
-            sources.append(str(source))
-        subprocess.run(
-            [args.soffice, f"-env:UserInstallation=file://{work}/profile", "--headless",
-             "--norestore", "--convert-to", "ods", "--outdir", str(args.folder), *sources],
-            check=True, stdout=subprocess.DEVNULL)
+    documents = ((f"bench-{f:04d}", [sheet(f"Data {s}", sheet_rows(rng, f, s, args.rows))
+                                     for s in range(1, args.sheets + 1)])
+                 for f in range(1, args.count + 1))
+    write_ods(documents, args.folder, args.soffice)
     missing = [f for f in range(1, args.count + 1)
                if not (args.folder / f"bench-{f:04d}.ods").is_file()]
     if missing:

@@ -5,35 +5,11 @@ Each is written as flat OpenDocument XML and turned into .ods by a headless Libr
 with a throw-away profile. Run it again after changing the data below.
 """
 import pathlib
-import subprocess
 import sys
-import tempfile
-from xml.sax.saxutils import escape
+
+from flatods import sheet, write_ods
 
 HERE = pathlib.Path(__file__).resolve().parent
-
-HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
- office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
-<office:body><office:spreadsheet>
-"""
-TAIL = "</office:spreadsheet></office:body></office:document>\n"
-
-
-def cell(value):
-    if isinstance(value, str) and value.startswith("="):
-        return f'<table:table-cell table:formula="of:{escape(value)}" office:value-type="float"/>'
-    if isinstance(value, (int, float)):
-        return f'<table:table-cell office:value-type="float" office:value="{value}"><text:p>{value}</text:p></table:table-cell>'
-    return f'<table:table-cell office:value-type="string"><text:p>{escape(value)}</text:p></table:table-cell>'
-
-
-def sheet(name, rows):
-    body = "".join("<table:table-row>" + "".join(cell(v) for v in row) + "</table:table-row>\n" for row in rows)
-    return f'<table:table table:name="{escape(name)}">\n{body}</table:table>\n'
 
 
 def sales(month, figures):
@@ -54,17 +30,7 @@ DOCUMENTS = {
 
 
 def main():
-    with tempfile.TemporaryDirectory() as work:
-        work = pathlib.Path(work)
-        sources = []
-        for name, sheets in DOCUMENTS.items():
-            source = work / f"{name}.fods"
-            source.write_text(HEAD + "".join(sheets) + TAIL, encoding="utf-8")
-            sources.append(str(source))
-        subprocess.run(
-            ["soffice", f"-env:UserInstallation=file://{work}/profile", "--headless", "--norestore",
-             "--convert-to", "ods", "--outdir", str(HERE), *sources],
-            check=True, stdout=subprocess.DEVNULL)
+    write_ods(DOCUMENTS.items(), HERE)
 
 
 if __name__ == "__main__":

@@ -3,24 +3,15 @@
 
 A small shop's sales, one file per month: a header row, a formula column for the revenue,
 and in February a second sheet with the returns. The documents are built as flat
-OpenDocument XML with the helpers of examples/make-examples.py and turned into .ods by a
+OpenDocument XML with the helpers of examples/flatods.py and turned into .ods by a
 headless LibreOffice with a throw-away profile. Run it again after changing the data below.
 """
-import importlib.util
 import pathlib
-import subprocess
 import sys
-import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
-
-
-def load_examples():
-    path = HERE.parent / "examples" / "make-examples.py"
-    found = importlib.util.spec_from_file_location("make_examples", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
+sys.path.insert(0, str(HERE.parent / "examples"))
+from flatods import sheet, write_ods  # noqa: E402
 
 
 def month_sales(month, figures):
@@ -30,7 +21,7 @@ def month_sales(month, figures):
     return rows
 
 
-def documents(sheet):
+def documents():
     return {
         "2024-01 sales": [sheet("January", month_sales("January", [
             ("Notebook A5", 240, 3.2), ("Ballpoint pen", 610, 0.85), ("Desk lamp", 18, 24.9)]))],
@@ -48,18 +39,7 @@ def documents(sheet):
 
 
 def main():
-    examples = load_examples()
-    with tempfile.TemporaryDirectory() as work:
-        work = pathlib.Path(work)
-        sources = []
-        for name, sheets in documents(examples.sheet).items():
-            source = work / f"{name}.fods"
-            source.write_text(examples.HEAD + "".join(sheets) + examples.TAIL, encoding="utf-8")
-            sources.append(str(source))
-        subprocess.run(
-            ["soffice", f"-env:UserInstallation=file://{work}/profile", "--headless",
-             "--norestore", "--convert-to", "ods", "--outdir", str(HERE), *sources],
-            check=True, stdout=subprocess.DEVNULL)
+    write_ods(documents().items(), HERE)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -164,12 +163,7 @@ TEST_F(RealJoin, FilesThatCannotBeJoinedAreReportedAndSkipped) {
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray("PK\x03\x04", 4) + QByteArray(300, '\x7f'));
     garbage.close();
-    QFile whole(good);
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    QFile truncated(Path("truncated.ods"));
-    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
-    truncated.write(whole.readAll().left(int(whole.size() / 2)));
-    truncated.close();
+    WriteTruncatedCopy(good, Path("truncated.ods"));
 
     const Rows rows = Join({Path("missing.ods"), Path("notes.txt"), Path("garbage.ods"), locked,
                             Path("truncated.ods"), good});
@@ -200,15 +194,7 @@ TEST_F(RealJoin, BlockPastTheLastRowIsReportedNotLost) {
 namespace {
 // Kills, as a crash would, every process listening on the pipe.
 void KillSuiteOnPipe(const QString& pipeName) {
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        const QString folder = processes.next();
-        QFile commandLine(folder + "/cmdline");
-        if (commandLine.open(QIODevice::ReadOnly) &&
-            QString::fromLocal8Bit(commandLine.readAll()).contains("name=" + pipeName + ";")) {
-            kill(QFileInfo(folder).fileName().toInt(), SIGKILL);
-        }
-    }
+    for (const int pid : ProcessesWhoseCommandLineHolds("name=" + pipeName + ";")) kill(pid, SIGKILL);
 }
 }  // namespace
 
@@ -243,12 +229,7 @@ TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
     const QString locked = Path("locked.ods");
     WriteSpreadsheet(locked, {{"S", {{"A1", "secret"}}}}, "pw");
-    QFile whole(good);
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    QFile truncated(Path("damaged.ods"));
-    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
-    truncated.write(whole.readAll().left(int(whole.size() / 2)));
-    truncated.close();
+    WriteTruncatedCopy(good, Path("damaged.ods"));
     for (const QString& p : {good, locked, Path("damaged.ods"), Path("missing.ods"), good}) list_.Append(p);
 
     // A suite of the user's kind, with windows, but in a home of its own.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -183,13 +182,7 @@ TEST_F(JoinProgram, LeavesNoSuiteRunning) {
 
     // The program's private suite listens on a pipe named after the program's process.
     const QString pipe = QStringLiteral("name=tessaly-join-%1-%2;").arg(getuid()).arg(o.Pid);
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        QFile commandLine(processes.next() + "/cmdline");
-        if (commandLine.open(QIODevice::ReadOnly)) {
-            EXPECT_FALSE(QString::fromLocal8Bit(commandLine.readAll()).contains(pipe)) << commandLine.fileName().toStdString();
-        }
-    }
+    EXPECT_TRUE(ProcessesWhoseCommandLineHolds(pipe).isEmpty());
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -196,6 +198,28 @@ QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QStr
     rtl::OUString code;
     supplier->getNumberFormats()->getByKey(key)->getPropertyValue("FormatString") >>= code;
     return ToQString(code);
+}
+
+void WriteTruncatedCopy(const QString& from, const QString& to) {
+    QFile whole(from);
+    QFile truncated(to);
+    if (!whole.open(QIODevice::ReadOnly) || !truncated.open(QIODevice::WriteOnly)) {
+        throw RunTimeError("cannot copy " + from + " to " + to);
+    }
+    truncated.write(whole.readAll().left(int(whole.size() / 2)));
+}
+
+QList<int> ProcessesWhoseCommandLineHolds(const QString& text) {
+    QList<int> found;
+    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString folder = processes.next();
+        QFile commandLine(folder + "/cmdline");
+        if (commandLine.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(commandLine.readAll()).contains(text)) {
+            found << QFileInfo(folder).fileName().toInt();
+        }
+    }
+    return found;
 }
 
 }  // namespace tessaly::test

@@ -45,4 +45,10 @@ QStringList SheetNames(const css::uno::Reference<css::uno::XInterface>& document
 /// The number format of one cell of the first sheet, as its format code.
 QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 
+/// Writes the first half of a file to another, as a damaged download would leave it.
+void WriteTruncatedCopy(const QString& from, const QString& to);
+
+/// The processes whose command line holds the text.
+QList<int> ProcessesWhoseCommandLineHolds(const QString& text);
+
 }  // namespace tessaly::test

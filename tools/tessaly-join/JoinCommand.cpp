@@ -16,6 +16,7 @@
 
 #include "Contact.h"
 #include "FileUrl.h"
+#include "FolderCommand.h"
 #include "FolderScan.h"
 #include "PathCleanup.h"
 #include "RealFileSystem.h"
@@ -137,7 +138,7 @@ QStringList ExpandInputs(const QStringList& inputs, const QString& extension, Er
     RealFileSystem files;
     ScanContext context{files, report, [] {}};
     GuardedSteps steps(report, Location::PushButton4Click);
-    const QString pattern = extension == QLatin1String("*") ? QStringLiteral("*.*") : QStringLiteral("*.") + extension;
+    const QString pattern = ExtensionPattern(extension);
     QStringList expanded;
     for (const QString& input : inputs) {
         if (!QFileInfo(input).isDir()) {
