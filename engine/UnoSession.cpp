@@ -89,16 +89,23 @@ uno::Reference<uno::XComponentContext> UnoSession::TryConnect() {
     }
 }
 
-bool UnoSession::Answers() {
-    if (remote_.is()) {
-        try {
-            remote_->getServiceManager();
-            return true;
-        } catch (const uno::Exception&) {
-            remote_.clear();
-        }
+bool UnoSession::ConnectionAnswers() {
+    if (!remote_.is()) return false;
+    try {
+        remote_->getServiceManager();
+        sinceChecked_.start();
+        return true;
+    } catch (const uno::Exception&) {
+        remote_.clear();
+        sinceChecked_.invalidate();
+        return false;
     }
+}
+
+bool UnoSession::Answers() {
+    if (ConnectionAnswers()) return true;
     remote_ = TryConnect();
+    if (remote_.is()) sinceChecked_.start();
     return remote_.is();
 }
 
@@ -146,15 +153,9 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
     // A join asks for the context several times per sheet; a connection that answered a
     // moment ago is trusted, and a call that finds it gone says so itself.
     if (remote_.is() && sinceChecked_.isValid() && sinceChecked_.elapsed() < 1000) return remote_;
-    if (remote_.is()) {
-        try {
-            remote_->getServiceManager();
-            sinceChecked_.start();
-            return remote_;
-        } catch (const uno::Exception&) {
-            ConnectionLost();
-        }
-    }
+    const bool wasConnected = remote_.is();
+    if (ConnectionAnswers()) return remote_;
+    if (wasConnected) ConnectionLost();
     if (lost_ && settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless) {
         throw RunTimeError(QStringLiteral("The office suite has gone away"));
     }

@@ -37,6 +37,8 @@ public:
 
 private:
     css::uno::Reference<css::uno::XComponentContext> TryConnect();
+    /// True when the connection we hold still answers; drops it when it does not.
+    bool ConnectionAnswers();
     void StartSuite();
     void PrepareKeptProfile();
 
