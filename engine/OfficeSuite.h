@@ -6,7 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "RunTimeError.h"
+
 namespace tessaly {
+
+/// The connection to the office suite is gone (the suite ended, crashed, or stopped answering
+/// in time). Nothing more can be done in it; a run that meets this ends.
+class SuiteLostError : public RunTimeError {
+public:
+    using RunTimeError::RunTimeError;
+};
 
 /// An object that lives in the office suite (service manager, desktop, document, controller,
 /// frame, sheets, sheet, range, cursor, dispatcher, transferable). Opaque to the engine.
