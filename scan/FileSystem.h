@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+#include <compare>
 #include <optional>
 
 #include "RunTimeError.h"
@@ -41,7 +43,14 @@ struct ListedFile {
     bool IsPresent;
 };
 
-/// The reads a folder walk makes of the disk. Every read may throw FileSystemError.
+/// Where a folder lives on its disk: two paths lead to the same folder exactly when these agree.
+struct FolderIdentity {
+    quint64 Device;
+    quint64 Inode;
+    auto operator<=>(const FolderIdentity&) const = default;
+};
+
+/// The reads a folder walk makes of the disk. Every read but Identity may throw FileSystemError.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -57,6 +66,9 @@ public:
     virtual bool FileIsPresent(const QString& path) = 0;
     /// The open test and the attribute read in one look: a present file's attributes, or none.
     virtual std::optional<int> PresentFileAttributes(const QString& path) = 0;
+    /// The identity of the folder a path leads to, links followed; none, never a throw, when it
+    /// cannot be read or the path is no folder.
+    virtual std::optional<FolderIdentity> Identity(const QString& folder) = 0;
 };
 
 }  // namespace tessaly

@@ -1,10 +1,10 @@
 #include "FolderEnumeration.h"
 
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "Wildcard.h"
-#include "Windows1252.h"
 
 namespace tessaly {
 
@@ -63,17 +63,83 @@ private:
     bool listing_ = false;
 };
 
-}  // namespace
+using WalkedFolders = std::set<FolderIdentity>;
 
-bool NameHasOddCharacters(const QString& name) {
-    for (const char byte : ToWindows1252(name)) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 32 || (code >= 127 && code <= 159) || code == Windows1252Substitute) {
-            return true;
+// True the first time a walk meets a folder, by whatever path. A folder whose identity cannot
+// be read always counts as new: the walk cannot tell, and the length limit still ends any loop
+// it is part of.
+bool FirstMeeting(FileSystem& files, WalkedFolders& walked, const QString& folder) {
+    const std::optional<FolderIdentity> identity = files.Identity(folder);
+    return !identity || walked.insert(*identity).second;
+}
+
+void WalkLevel(ScanContext& context, QStringList& folderList, bool includeDeeperLevels,
+               WalkedFolders& walked) {
+    FileSystem& files = context.Files;
+    GuardedSteps steps(context.Report, Location::GetSubDirectories2016);
+    QStringList newList;
+    FirstPass pass(steps, folderList);
+
+    // Each entry is visited once, as the list stood: an entry removed on the way must not make
+    // the loop pass over the one behind it.
+    const QStringList folders = folderList;
+    for (const QString& folder : folders) {
+        if (!PathIsFolder(files, folder)) continue;  // 108
+        // Links that lead back up are caught by the folders' identities; this length still
+        // ends the descent where an identity could not be read.
+        if (folder.size() >= MaxPath) continue;  // 110
+        std::optional<int> attributes;
+        if (!pass.Step(folder, 112, [&] { attributes = files.Attributes(folder); })) continue;
+        if (!pass.Step(folder, 114, [&] { YieldTo(context); })) continue;
+        // A drive root is always listed; hidden system folders keep their subtrees to
+        // themselves. Reads the attributes again if getting the folder failed.
+        if (!pass.Test(folder, 116, [&] {
+                return files.IsRootFolder(folder) ||
+                       !IsHiddenSystemFolder(attributes ? *attributes : files.Attributes(folder));
+            })) {
+            continue;
+        }
+        pass.StartListing();
+        QStringList names;
+        if (!pass.Step(folder, 118, [&] { names = files.SubFolderNames(folder); })) continue;
+        for (const QString& name : std::as_const(names)) {
+            if (!pass.Step(folder, 120, [&] { YieldTo(context); })) break;
+            // 124 to 130: any name the disk lists opens here, whatever its characters, so all
+            // are taken; "." and ".." are the folder itself and its parent, not sub-folders.
+            if (name.size() >= MaxPath || name == QLatin1String(".") ||
+                name == QLatin1String("..")) {
+                continue;
+            }
+            // 132. A folder reached again, through a second link or a link back up, would give
+            // its files once more: only the first path to it, in breadth-first order, is kept.
+            const QString subFolder = folder + name + QLatin1Char('/');
+            if (FirstMeeting(files, walked, subFolder)) newList << subFolder;
         }
     }
-    return false;
+
+    // 150: the deeper call guards its own steps; whatever still escapes it ends the descent
+    // quietly, as any failure does once listing has begun.
+    if (includeDeeperLevels && !newList.isEmpty()) {
+        try {
+            WalkLevel(context, newList, true, walked);
+        } catch (...) {
+        }
+    }
+
+    // Hidden system folders were kept out of the listing but are still in the new list; only
+    // here do they, and anything no longer a folder, stay out of the caller's list.
+    for (const QString& entry : std::as_const(newList)) {
+        if (!PathIsFolder(files, entry)) continue;  // 154
+        steps.Step(156, [&] { YieldTo(context); });
+        if (steps.Test(158, [&] {
+                return files.IsRootFolder(entry) || !IsHiddenSystemFolder(files.Attributes(entry));
+            })) {
+            steps.Step(160, [&] { folderList << entry; });
+        }
+    }
 }
+
+}  // namespace
 
 bool PathIsFolder(FileSystem& files, const QString& path) {
     try {
@@ -102,65 +168,12 @@ QStringList ListFilesInFolder(FileSystem& files, const QString& folder, const QS
 
 void GetSubDirectories2016(ScanContext& context, QStringList& folderList,
                            bool includeDeeperLevels) {
-    FileSystem& files = context.Files;
-    GuardedSteps steps(context.Report, Location::GetSubDirectories2016);
-    QStringList newList;
-    FirstPass pass(steps, folderList);
-
-    // Each entry is visited once, as the list stood: an entry removed on the way must not make
-    // the loop pass over the one behind it.
-    const QStringList folders = folderList;
-    for (const QString& folder : folders) {
-        if (!PathIsFolder(files, folder)) continue;  // 108
-        // The descent stops at this length, which is also what ends a loop of links.
-        if (folder.size() >= MaxPath) continue;  // 110
-        std::optional<int> attributes;
-        if (!pass.Step(folder, 112, [&] { attributes = files.Attributes(folder); })) continue;
-        if (!pass.Step(folder, 114, [&] { YieldTo(context); })) continue;
-        // A drive root is always listed; hidden system folders keep their subtrees to
-        // themselves. Reads the attributes again if getting the folder failed.
-        if (!pass.Test(folder, 116, [&] {
-                return files.IsRootFolder(folder) ||
-                       !IsHiddenSystemFolder(attributes ? *attributes : files.Attributes(folder));
-            })) {
-            continue;
-        }
-        pass.StartListing();
-        QStringList names;
-        if (!pass.Step(folder, 118, [&] { names = files.SubFolderNames(folder); })) continue;
-        for (const QString& name : std::as_const(names)) {
-            if (!pass.Step(folder, 120, [&] { YieldTo(context); })) break;
-            // 124 to 130: names the rest of the program could not carry are left out, and
-            // with them everything below.
-            if (name.size() >= MaxPath || NameHasOddCharacters(name) ||
-                name.contains(QLatin1Char('?')) || name == QLatin1String(".") ||
-                name == QLatin1String("..")) {
-                continue;
-            }
-            newList << folder + name + QLatin1Char('/');  // 132
-        }
+    // The folders the walk starts from count as walked, so no link below leads back into them.
+    WalkedFolders walked;
+    for (const QString& folder : std::as_const(folderList)) {
+        FirstMeeting(context.Files, walked, folder);
     }
-
-    // 150: the deeper call guards its own steps; whatever still escapes it ends the descent
-    // quietly, as any failure does once listing has begun.
-    if (includeDeeperLevels && !newList.isEmpty()) {
-        try {
-            GetSubDirectories2016(context, newList, true);
-        } catch (...) {
-        }
-    }
-
-    // Hidden system folders were kept out of the listing but are still in the new list; only
-    // here do they, and anything no longer a folder, stay out of the caller's list.
-    for (const QString& entry : std::as_const(newList)) {
-        if (!PathIsFolder(files, entry)) continue;  // 154
-        steps.Step(156, [&] { YieldTo(context); });
-        if (steps.Test(158, [&] {
-                return files.IsRootFolder(entry) || !IsHiddenSystemFolder(files.Attributes(entry));
-            })) {
-            steps.Step(160, [&] { folderList << entry; });
-        }
-    }
+    WalkLevel(context, folderList, includeDeeperLevels, walked);
 }
 
 }  // namespace tessaly

@@ -17,10 +17,6 @@ inline constexpr int HiddenSystemFolder = 22;
 inline constexpr int HiddenSystemFolderLink = 1046;
 inline constexpr int HiddenArchiveFile = 34;
 
-/// True when a folder name has a character that the Windows-1252 code page cannot hold, a
-/// control character, a character coded 127 to 159, or "?".
-bool NameHasOddCharacters(const QString& name);
-
 /// True when the path's attributes can be read and say folder; never throws.
 bool PathIsFolder(FileSystem& files, const QString& path);
 
@@ -35,8 +31,10 @@ QStringList ListFilesInFolder(FileSystem& files, const QString& folder, const QS
 
 /// Appends to `folderList` the qualifying sub-folders of its entries (each ending in "/"), level
 /// by level down to any depth when `includeDeeperLevels` is set, so the list comes out
-/// breadth-first. Entries whose sub-folders cannot be listed because they are closed to us or
-/// gone are removed silently; other failures are reported and the walk goes on.
+/// breadth-first. A sub-folder that leads to a folder met before (an entry given, or one taken
+/// earlier: same identity, links followed) is not taken, so the first path to a folder wins.
+/// Entries whose sub-folders cannot be listed because they are closed to us or gone are removed
+/// silently; other failures are reported and the walk goes on.
 void GetSubDirectories2016(ScanContext& context, QStringList& folderList, bool includeDeeperLevels);
 
 }  // namespace tessaly

@@ -170,4 +170,13 @@ bool RealFileSystem::FileIsPresent(const QString& path) {
     return stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode);
 }
 
+std::optional<FolderIdentity> RealFileSystem::Identity(const QString& folder) {
+    if (folder.contains(QChar(0))) return std::nullopt;
+    struct stat target;
+    if (stat(QFile::encodeName(folder).constData(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+        return std::nullopt;
+    }
+    return FolderIdentity{static_cast<quint64>(target.st_dev), static_cast<quint64>(target.st_ino)};
+}
+
 }  // namespace tessaly

@@ -10,7 +10,8 @@ namespace tessaly {
 /// "."), 1 read-only (the owner may not write), 32 archive (a regular file), 4 system (anything
 /// else: socket, FIFO, device). Failures: 70 when access is denied, 76 when the path or one of
 /// its folders is missing, otherwise the system's own error number and text. Listings come
-/// sorted by name ignoring case, as an NTFS folder lists them.
+/// sorted by name ignoring case, as an NTFS folder lists them. A folder's identity is its device
+/// and inode number, links followed.
 class RealFileSystem : public FileSystem {
 public:
     int Attributes(const QString& path) override;
@@ -19,6 +20,7 @@ public:
     QList<ListedFile> FileNames(const QString& folder) override;
     bool FileIsPresent(const QString& path) override;
     std::optional<int> PresentFileAttributes(const QString& path) override;
+    std::optional<FolderIdentity> Identity(const QString& folder) override;
 };
 
 }  // namespace tessaly

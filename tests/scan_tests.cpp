@@ -130,32 +130,6 @@ TEST(Wildcard, MatchesByWindowsRules) {
     }
 }
 
-TEST(NameHasOddCharacters, FlagsWhatWindows1252CannotCarryCleanly) {
-    struct Case {
-        QString Name;
-        bool Odd;
-    };
-    const Case cases[] = {
-        {"Reports 2021", false},
-        {QString::fromUtf8("café ÿ"), false},  // Latin-1 letters are the same bytes
-        {QString(QChar(0xA0)), false},         // 160, just past the range
-        {"~$lock", false},
-        {"a?b", true},
-        {"tab\tname", true},
-        {QString(QChar(0x7F)), true},
-        {QString(QChar(0x85)), true},       // a C1 control
-        {QString::fromUtf8("€uro"), true},  // Windows-1252 byte 128
-        {QString::fromUtf8("Ÿ"), true},     // Windows-1252 byte 159
-        {QString::fromUtf8("ā"), true},     // not in the code page at all
-        {QString::fromUtf8("报告"), true},
-        {QString::fromUtf8("\xF0\x9F\x98\x80"), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name.toStdString());
-        EXPECT_EQ(NameHasOddCharacters(c.Name), c.Odd);
-    }
-}
-
 TEST(RealFileSystem, AttributesAsTheWalkReadsThem) {
     TempTree tree;
     tree.Add({"file.ods", "readonly.ods", ".hidden.ods", "folder/", ".hiddenfolder/"});
@@ -242,6 +216,27 @@ TEST(RealFileSystem, ListsByNameIgnoringCaseAsNtfsDoes) {
     }
 }
 
+TEST(RealFileSystem, IdentityIsTheFolderAPathLeadsTo) {
+    TempTree tree;
+    tree.Add({"folder/", "other/", "file.ods"});
+    tree.Link("link", tree.Path("folder"));
+    tree.Link("relative", "other/../folder");
+    tree.Link("dangling", tree.Path("missing"));
+
+    RealFileSystem files;
+    const std::optional<FolderIdentity> folder = files.Identity(tree.Path("folder"));
+    ASSERT_TRUE(folder.has_value());
+    for (const char* path : {"folder/", "link", "link/", "relative/", "other/../link"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(files.Identity(tree.Path(path)), folder);
+    }
+    EXPECT_NE(files.Identity(tree.Path("other")), folder);
+    for (const char* path : {"file.ods", "dangling", "missing"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(files.Identity(tree.Path(path)), std::nullopt);
+    }
+}
+
 TEST(FileIsPresent, OnlyFilesThatOpenWithoutBlocking) {
     TempTree tree;
     tree.Add({"file.ods", "closed.ods", ".hidden.ods", "folder/"});
@@ -323,39 +318,100 @@ TEST(GetSubDirectories2016, BreadthFirstOnARealTree) {
     EXPECT_TRUE(walk.report.Reports.empty());
 }
 
-TEST(GetSubDirectories2016, OddNamesAreLeftOutWithTheirSubtrees) {
+TEST(CollectFolderTreeFiles, TakesEveryFolderNameTheDiskGives) {
     TempTree tree;
-    for (const QString& name :
-         {QString::fromUtf8("ā"), QString("a?b"), QString("tab\tname"),
-          QString("del") + QChar(0x7F), QString("c1") + QChar(0x85), QString::fromUtf8("€uro"),
-          QString("ok"), QString::fromUtf8("café")}) {
-        tree.Add({"R/" + name + "/inner/"});
+    tree.Add({"R/r.ods"});
+    // In listing order, by the names in capitals.
+    QStringList names = {QString("c1") + QChar(0x85),       QString("del") + QChar(0x7F),
+                         "tab\tname",                       "what?",
+                         QString::fromUtf8("Ελλάδα"),       QString::fromUtf8("Отчёты"),
+                         QString::fromUtf8("€uro"),         QString::fromUtf8("报告")};
+    const QString control(QChar(0x01));
+    if (mkdir(QFile::encodeName(tree.Path("R/" + control)).constData(), 0755) == 0) {
+        names.prepend(control);
     }
+    QStringList folders{""}, collected{"r.ods"};
+    for (const QString& name : names) {
+        tree.Add({"R/" + name + "/f.ods"});
+        folders << name + "/";
+        collected << name + "/f.ods";
+    }
+    // Below an odd name the walk goes on as anywhere else.
+    const QString deeper = QString::fromUtf8("Ελλάδα/Отчёты/");
+    tree.Add({"R/" + deeper + "deep.ods"});
+    folders << deeper;
+    collected << deeper + "deep.ods";
+
     RealFileSystem files;
     Walk walk(files);
-    const QString r = tree.Path("R/");
-    EXPECT_EQ(walk.Folders(tree.Path("R")),
-              Prefixed(r, {"", QString::fromUtf8("café/"), "ok/", QString::fromUtf8("café/inner/"),
-                           "ok/inner/"}));
+    const QString r = tree.Path("R");
+    EXPECT_EQ(walk.Folders(r), Prefixed(r + "/", folders));
+    walk.Collect(r, "*.ods");
+    EXPECT_EQ(walk.handed, Prefixed(r + "/", collected));
     EXPECT_TRUE(walk.report.Reports.empty());
 }
 
-TEST(GetSubDirectories2016, LinkLoopStopsAtThePathLimit) {
+TEST(CollectFolderTreeFiles, EachFolderOnceHoweverManyLinksLeadToIt) {
     TempTree tree;
-    tree.Add({"R/a/"});
-    tree.Link("R/a/loop", tree.Path("R"));
-    RealFileSystem files;
-    Walk walk(files);
+    // Two links back up in one folder double the paths at every step they are followed; this
+    // deep the path limit soon ends a walk that follows them again, rather than the memory.
+    const QString base = QString(std::max<qsizetype>(1, 210 - tree.Root().size()), 'd') + "/";
+    tree.Add(Prefixed(base, {"R/r.ods", "R/a/a.ods", "R/b/b.ods", "R/b/c/c.ods", "R/x/x.ods"}));
+    tree.Link(base + "R/a/loop", ".");
+    tree.Link(base + "R/a/up", "..");
+    // Met on the first level, before the folder it leads to is met on the second: it wins.
+    tree.Link(base + "R/k", "b/c");
+    // Met on the second level, after the folder it leads to.
+    tree.Link(base + "R/x/again", "../b");
+    tree.Link(base + "L", "R");
 
-    const QStringList folders = walk.Folders(tree.Path("R"));
+    RealFileSystem files;
+    // The starting folder counts as walked when it is reached through a link too.
+    for (const QString start : {"R", "L"}) {
+        SCOPED_TRACE(start.toStdString());
+        Walk walk(files);
+        const QString s = tree.Path(base + start);
+        EXPECT_EQ(walk.Folders(s), Prefixed(s + "/", {"", "a/", "b/", "k/", "x/"}));
+        walk.Collect(s, "*.ods");
+        EXPECT_EQ(walk.handed,
+                  Prefixed(s + "/", {"r.ods", "a/a.ods", "b/b.ods", "k/c.ods", "x/x.ods"}));
+        EXPECT_TRUE(walk.report.Reports.empty());
+    }
+}
+
+TEST(CollectFolderTreeFiles, AFolderWhoseIdentityCannotBeReadIsWalkedByEveryPath) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "identity unreadable" : "identity read");
+        FakeFileSystem files;
+        files.Add({"/r/b/b.ods", "/r/x/"});
+        files.Link("/r/x/again", "/r/b");
+        if (hidden) files.HideIdentity("/r/b");
+        Walk walk(files);
+        walk.Collect("/r", "*.ods");
+        const QStringList expected = hidden ? QStringList{"/r/b/b.ods", "/r/x/again/b.ods"}
+                                            : QStringList{"/r/b/b.ods"};
+        EXPECT_EQ(walk.handed, expected);
+    }
+
+    // A loop through such a folder is still ended by the length limit.
+    FakeFileSystem files;
+    files.Add({"/r/a/a.ods"});
+    files.Link("/r/a/loop", "/r/a");
+    files.HideIdentity("/r/a");
+    Walk walk(files);
+    const QStringList folders = walk.Folders("/r");
     qsizetype longest = 0;
+    QStringList collected;
     for (const QString& folder : folders.mid(1)) {
         longest = std::max(longest, folder.size());
         const QString parent = folder.left(folder.lastIndexOf('/', -2) + 1);
         EXPECT_LT(parent.size(), MaxPath) << folder;
         EXPECT_TRUE(folders.contains(parent)) << folder;
+        collected << folder + "a.ods";
     }
     EXPECT_GE(longest, MaxPath);
+    walk.Collect("/r", "*.ods");
+    EXPECT_EQ(walk.handed, collected);
     EXPECT_TRUE(walk.report.Reports.empty());
 }
 
