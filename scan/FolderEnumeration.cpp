@@ -63,6 +63,35 @@ private:
     bool listing_ = false;
 };
 
+}  // namespace
+
+bool PathIsFolder(FileSystem& files, const QString& path) {
+    try {
+        return (files.Attributes(path) & FileAttribute::Folder) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FileIsPresent(FileSystem& files, const QString& path) {
+    try {
+        return files.FileIsPresent(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+QStringList ListFilesInFolder(FileSystem& files, const QString& folder, const QString& pattern) {
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QStringList names;
+    for (const ListedFile& file : files.FileNames(prefix)) {
+        if (file.IsPresent && WildcardMatches(pattern, file.Name)) names << file.Name;
+    }
+    return names;
+}
+
+namespace {
+
 using WalkedFolders = std::set<FolderIdentity>;
 
 // True the first time a walk meets a folder, by whatever path. A folder whose identity cannot
@@ -140,31 +169,6 @@ void WalkLevel(ScanContext& context, QStringList& folderList, bool includeDeeper
 }
 
 }  // namespace
-
-bool PathIsFolder(FileSystem& files, const QString& path) {
-    try {
-        return (files.Attributes(path) & FileAttribute::Folder) != 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool FileIsPresent(FileSystem& files, const QString& path) {
-    try {
-        return files.FileIsPresent(path);
-    } catch (...) {
-        return false;
-    }
-}
-
-QStringList ListFilesInFolder(FileSystem& files, const QString& folder, const QString& pattern) {
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    QStringList names;
-    for (const ListedFile& file : files.FileNames(prefix)) {
-        if (file.IsPresent && WildcardMatches(pattern, file.Name)) names << file.Name;
-    }
-    return names;
-}
 
 void GetSubDirectories2016(ScanContext& context, QStringList& folderList,
                            bool includeDeeperLevels) {

@@ -322,10 +322,14 @@ TEST(CollectFolderTreeFiles, TakesEveryFolderNameTheDiskGives) {
     TempTree tree;
     tree.Add({"R/r.ods"});
     // In listing order, by the names in capitals.
-    QStringList names = {QString("c1") + QChar(0x85),       QString("del") + QChar(0x7F),
-                         "tab\tname",                       "what?",
-                         QString::fromUtf8("Ελλάδα"),       QString::fromUtf8("Отчёты"),
-                         QString::fromUtf8("€uro"),         QString::fromUtf8("报告")};
+    QStringList names = {QString("c1") + QChar(0x85),
+                         QString("del") + QChar(0x7F),
+                         "tab\tname",
+                         "what?",
+                         QString::fromUtf8("Ελλάδα"),
+                         QString::fromUtf8("Отчёты"),
+                         QString::fromUtf8("€uro"),
+                         QString::fromUtf8("报告")};
     const QString control(QChar(0x01));
     if (mkdir(QFile::encodeName(tree.Path("R/" + control)).constData(), 0755) == 0) {
         names.prepend(control);
@@ -388,8 +392,8 @@ TEST(CollectFolderTreeFiles, AFolderWhoseIdentityCannotBeReadIsWalkedByEveryPath
         if (hidden) files.HideIdentity("/r/b");
         Walk walk(files);
         walk.Collect("/r", "*.ods");
-        const QStringList expected = hidden ? QStringList{"/r/b/b.ods", "/r/x/again/b.ods"}
-                                            : QStringList{"/r/b/b.ods"};
+        const QStringList expected =
+            hidden ? QStringList{"/r/b/b.ods", "/r/x/again/b.ods"} : QStringList{"/r/b/b.ods"};
         EXPECT_EQ(walk.handed, expected);
     }
 
