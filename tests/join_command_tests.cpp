@@ -1,14 +1,19 @@
 // tessaly-join: its command line, and the real program end to end.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 
 #include "JoinCommand.h"
+#include "OutputFile.h"
 #include "QtPrinting.h"
 #include "Recorders.h"
 #include "OfficeFixtures.h"
@@ -19,6 +24,30 @@ using namespace tessaly::test;
 namespace {
 
 using Rows = std::vector<QStringList>;
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+/// The permission bits of the file itself, not of a link's target; -1 when there is none.
+int ModeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+mode_t CurrentTestUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
 
 TEST(JoinArguments, ParsesOptionsAndKeepsInputOrder) {
     const JoinArguments a = ParseJoinArguments({"tessaly-join", "-o", "/out/r.ods", "/in/b.ods", "/in/a.ods"});
@@ -76,6 +105,142 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"}).Error.isEmpty());
 }
 
+// Putting the saved file in place, on real folders, without the suite.
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+/// A folder to place the output in, a saved file elsewhere, and a third folder for a victim.
+struct Placing {
+    Placing() { WriteBytes(saved, "new bytes"); }
+    QStringList Entries() const {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir folder, savedFolder, elsewhere;
+    QString saved = savedFolder.filePath("saved.ods");
+    QString output = folder.filePath("out.ods");
+    QString victim = elsewhere.filePath("victim");
+};
+
+TEST(FileBeside, NameIsRandomAndTheFileOnlyOurs) {
+    Placing p;
+    {
+        FileBeside first(p.output), second(p.output);
+        // Two files of one process get different names: the name is not a function of the pid.
+        EXPECT_NE(first.Path(), second.Path());
+        for (const FileBeside* file : {&first, &second}) {
+            const QFileInfo info(file->Path());
+            EXPECT_EQ(info.absolutePath(), p.folder.path());
+            EXPECT_TRUE(QRegularExpression(R"(^\.out\.[A-Za-z0-9]{6}\.ods$)").match(info.fileName()).hasMatch())
+                << info.fileName().toStdString();
+            EXPECT_EQ(ModeOf(file->Path()), 0600);
+        }
+    }
+    EXPECT_TRUE(p.Entries().isEmpty()) << p.Entries().join(' ').toStdString();
+}
+
+TEST(FileBeside, RemovesOnlyTheFileItCreated) {
+    Placing p;
+    QString name;
+    {
+        FileBeside temporary(p.output);
+        name = temporary.Path();
+        const QString moved = p.elsewhere.filePath("moved");
+        ASSERT_EQ(::rename(QFile::encodeName(name).constData(), QFile::encodeName(moved).constData()), 0);
+        WriteBytes(name, "someone else's");
+    }
+    EXPECT_EQ(ReadBytes(name), "someone else's");
+}
+
+TEST(PlaceOutputFile, WritesTheSavedBytesWithTheOutputsMode) {
+    const ScopedUmask umask(002);
+    struct Case {
+        const char* Name;
+        std::function<void(Placing&)> Before;
+        int Mode;
+    };
+    const std::vector<Case> cases = {
+        {"new output", [](Placing&) {}, 0664},
+        {"existing 0640 output",
+         [](Placing& p) {
+             WriteBytes(p.output, "old bytes");
+             ASSERT_EQ(::chmod(QFile::encodeName(p.output).constData(), 0640), 0);
+         },
+         0640},
+        // The link is replaced, not written through.
+        {"output is a link to a 0600 file",
+         [](Placing& p) {
+             WriteBytes(p.victim, "victim's bytes");
+             ASSERT_EQ(::chmod(QFile::encodeName(p.victim).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(p.victim, p.output));
+         },
+         0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Placing p;
+        c.Before(p);
+
+        PlaceOutputFile(p.saved, p.output);
+
+        EXPECT_TRUE(QFileInfo(p.output).isFile() && !QFileInfo(p.output).isSymLink());
+        EXPECT_EQ(ReadBytes(p.output), "new bytes");
+        EXPECT_EQ(ModeOf(p.output), c.Mode);
+        EXPECT_EQ(p.Entries(), QStringList{"out.ods"});
+        if (QFileInfo::exists(p.victim)) {
+            EXPECT_EQ(ReadBytes(p.victim), "victim's bytes");
+            EXPECT_EQ(ModeOf(p.victim), 0600);
+        }
+    }
+}
+
+TEST(PlaceOutputFile, AFailureLeavesTheOutputAsItWasAndNothingBeside) {
+    struct Case {
+        const char* Name;
+        std::function<void(Placing&)> Before;
+    };
+    std::vector<Case> cases = {
+        {"saved file missing", [](Placing& p) { QFile::remove(p.saved); }},
+        // Fails after our file is written, when it is renamed.
+        {"output is a folder",
+         [](Placing& p) {
+             QFile::remove(p.output);
+             ASSERT_TRUE(QDir().mkdir(p.output));
+         }},
+    };
+    // Root writes into read-only folders too.
+    if (::geteuid() != 0) {
+        cases.push_back({"output's folder read-only", [](Placing& p) {
+                             ASSERT_EQ(::chmod(QFile::encodeName(p.folder.path()).constData(), 0500), 0);
+                         }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Placing p;
+        WriteBytes(p.output, "old bytes");
+        ASSERT_EQ(::chmod(QFile::encodeName(p.output).constData(), 0640), 0);
+        c.Before(p);
+        auto outputState = [&] {
+            return std::make_pair(QFileInfo(p.output).isDir() ? QByteArray("(folder)") : ReadBytes(p.output),
+                                  ModeOf(p.output));
+        };
+        const auto before = outputState();
+
+        EXPECT_THROW(PlaceOutputFile(p.saved, p.output), RunTimeError);
+
+        EXPECT_EQ(outputState(), before);
+        EXPECT_EQ(p.Entries(), QStringList{"out.ods"});
+        // So that the folder can be removed.
+        ::chmod(QFile::encodeName(p.folder.path()).constData(), 0700);
+    }
+}
+
 struct Outcome {
     int ExitCode = -1;
     QString Out;
@@ -92,12 +257,17 @@ protected:
         WriteSpreadsheet(b_, {{"One", {{"A1", "b1"}}}});
     }
 
-    Outcome Run(const QStringList& arguments) {
+    /// Runs the program; `temporaryFolder` stands for $TMPDIR, and `inChild` runs in the new
+    /// process just before the program starts (async-signal-safe calls only).
+    Outcome Run(const QStringList& arguments, const QString& temporaryFolder = {},
+                const std::function<void()>& inChild = {}) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The program keeps its suite profile in the cache folder; keep the tests' apart.
         environment.insert("XDG_CACHE_HOME", QStringLiteral(TESSALY_TEST_CACHE));
+        if (!temporaryFolder.isEmpty()) environment.insert("TMPDIR", temporaryFolder);
         process.setProcessEnvironment(environment);
+        if (inChild) process.setChildProcessModifier(inChild);
         process.start(QStringLiteral(TESSALY_JOIN_PROGRAM), arguments);
         Outcome outcome;
         if (!process.waitForStarted() || !process.waitForFinished(240000)) {
@@ -174,6 +344,42 @@ TEST_F(JoinProgram, ExitCodesForHelpVersionAndBadUsage) {
     EXPECT_EQ(Run({}).ExitCode, JoinExit::BadUsage);
     EXPECT_EQ(Run({"-o", folder_.filePath("out.txt"), a_}).ExitCode, JoinExit::BadUsage);
     EXPECT_EQ(Run({"-o", folder_.filePath("no such folder/out.ods"), a_}).ExitCode, JoinExit::BadUsage);
+}
+
+// A name derived from the process id can be known before the run: another user of a shared
+// folder may plant a link under it. The link here is planted by the program's own process, so
+// that it is in place, under the right pid, whenever the save comes.
+TEST_F(JoinProgram, SavesThroughAPrivateFolderAndNeverThroughAPlantedLink) {
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    WriteBytes(victim, "victim's bytes");
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    const QByteArray target = QFile::encodeName(victim);
+    const QByteArray before = QFile::encodeName(folder_.filePath(".joined."));
+    const QByteArray after = ".partial.ods";
+    // Filled in by the child, which may run on a small stack shared with nothing else.
+    QByteArray link(before.size() + 24 + after.size(), '\0');
+    char* const name = link.data();
+    QTemporaryDir temporaryFolder;
+    const QString output = folder_.filePath("joined.ods");
+
+    const Outcome o = Run({"-o", output, a_}, temporaryFolder.path(), [&] {
+        char* end = name;
+        for (char c : before) *end++ = c;
+        char* const digits = end;
+        for (pid_t pid = ::getpid(); pid > 0; pid /= 10) *end++ = static_cast<char>('0' + pid % 10);
+        std::reverse(digits, end);
+        for (char c : after) *end++ = c;
+        *end = '\0';
+        ::symlink(target.constData(), name);
+    });
+
+    ASSERT_EQ(o.ExitCode, 0) << o.Err.toStdString();
+    EXPECT_EQ(ReadBytes(victim), "victim's bytes");
+    EXPECT_EQ(ModeOf(victim), 0600);
+    EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}}));
+    EXPECT_EQ(ModeOf(output), 0666 & ~CurrentTestUmask());
+    EXPECT_TRUE(QDir(temporaryFolder.path()).entryList({"tessaly-join-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(JoinProgram, LeavesNoSuiteRunning) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <cstdio>
 #include <memory>
 
 #include "Contact.h"
@@ -21,6 +19,7 @@
 #include "PathCleanup.h"
 #include "RealFileSystem.h"
 #include "JoinRun.h"
+#include "OutputFile.h"
 #include "UnoOfficeSuite.h"
 #include "UnoSession.h"
 
@@ -189,6 +188,19 @@ private:
     std::unique_ptr<QTemporaryDir> temporary_;
 };
 
+// The suite writes only into a folder that no one else can enter, so that nothing planted beside
+// the output can turn its write elsewhere; the output is then put in place by us, in one step.
+void SaveOutput(UnoOfficeSuite& suite, const SuiteRef& document, const ExportFormat& format, const QString& output) {
+    QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/tessaly-join-XXXXXX"));
+    if (!privateFolder.isValid()) {
+        throw RunTimeError(QStringLiteral("cannot make a private folder in %1: %2")
+                               .arg(QDir::tempPath(), privateFolder.errorString()));
+    }
+    const QString saved = privateFolder.filePath(QFileInfo(output).fileName());
+    suite.storeToURL(document, FileUrlFromPath(saved), format.FilterName, format.FilterOptions);
+    PlaceOutputFile(saved, output);
+}
+
 }  // namespace
 
 int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -266,27 +278,11 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         return JoinExit::NothingWritten;
     }
 
-    // Written beside the output under another name first, so that a failed save never
-    // leaves a damaged or partial file under the output's name.
-    const QFileInfo target(parsed.Output);
-    const QString partial = target.absolutePath() + QStringLiteral("/.%1.%2.partial.%3")
-                                                        .arg(target.completeBaseName())
-                                                        .arg(getpid())
-                                                        .arg(target.suffix());
     int exitCode = result.Failures == 0 ? JoinExit::Joined : JoinExit::StepsFailed;
     try {
-        suite.storeToURL(result.TargetDocument, FileUrlFromPath(partial), format.FilterName,
-                         format.FilterOptions);
-        // Our suite writes files for this user only; the output gets the usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(partial).constData(), 0666 & ~mask);
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(parsed.Output).constData()) != 0) {
-            throw RunTimeError(QStringLiteral("could not replace %1").arg(parsed.Output));
-        }
+        SaveOutput(suite, result.TargetDocument, format, parsed.Output);
         out << parsed.Output << "\n";
     } catch (const RunTimeError& e) {
-        QFile::remove(partial);
         err << "tessaly-join: could not save " << parsed.Output << ": " << e.Description() << "\n";
         exitCode = JoinExit::NothingWritten;
     }
