@@ -33,9 +33,11 @@ QString DescribeCurrentException() {
     }
 }
 
-void GuardedSteps::Fail(int number) {
+void GuardedSteps::Fail(int number) { Report(number, DescribeCurrentException()); }
+
+void GuardedSteps::Report(int number, const QString& description) {
     ++failures_;
-    report_.Report(location_, number, DescribeCurrentException());
+    report_.Report(location_, number, description);
 }
 
 }  // namespace tessaly

@@ -77,6 +77,9 @@ public:
         }
     }
 
+    /// Reports a failure of a step that goes on: part of its work could not be done.
+    void Report(int number, const QString& description);
+
     /// How many failures this procedure has reported so far.
     int Failures() const { return failures_; }
 

@@ -62,6 +62,27 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.XCellRangeData
     com.sun.star.sheet.XCellRangeFormula
     com.sun.star.view.XSelectionSupplier
+    com.sun.star.sheet.XExternalDocLinks
+    com.sun.star.sheet.XExternalDocLink
+    com.sun.star.sheet.XExternalSheetCache
+    com.sun.star.sheet.ExternalReference
+    com.sun.star.sheet.SingleReference
+    com.sun.star.sheet.ComplexReference
+    com.sun.star.sheet.FormulaToken
+    com.sun.star.sheet.XFormulaTokens
+    com.sun.star.sheet.CellFlags
+    com.sun.star.sheet.ReferenceFlags
+    com.sun.star.sheet.XCellRangesQuery
+    com.sun.star.sheet.XSheetCellRanges
+    com.sun.star.sheet.XCalculatable
+    com.sun.star.document.XDocumentPropertiesSupplier
+    com.sun.star.document.XDocumentProperties
+    com.sun.star.beans.NamedValue
+    com.sun.star.task.ErrorCodeRequest
+    com.sun.star.ucb.IOErrorCode
+    com.sun.star.ucb.InteractiveIOException
+    com.sun.star.text.XTextRange
+    com.sun.star.container.XEnumerationAccess
 )
 list(JOIN TESSALY_UNO_TYPES ";" _uno_types)
 set(UNO_GENERATED_DIR ${CMAKE_BINARY_DIR}/uno-headers)

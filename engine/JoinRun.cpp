@@ -28,13 +28,47 @@ int ProgressValue(int i, int count) {
 JoinRun::JoinRun(OfficeSuite& suite, JoinWindow& window, ErrorReport& report, JoinOptions options)
     : suite_(suite), window_(window), report_(report), options_(options) {}
 
+const QString FormulasReachingOut =
+    QStringLiteral("WEBSERVICE\\s*\\(|'(?!file:)[a-z][a-z0-9+.-]*://");
+
+QString JoinRun::RestoreCalculation(const SuiteRef& targetDocument) {
+    const SuiteRef sheet = suite_.getByIndex(suite_.Sheets(targetDocument), 0);
+    const QString reachingOut = suite_.FindFormula(sheet, FormulasReachingOut);
+    if (!reachingOut.isEmpty()) {
+        return QStringLiteral(
+                   "The joined document holds formulas that fetch data from other computers, such "
+                   "as %1. So that they keep the values they had and nothing is fetched, automatic "
+                   "calculation was left off in it: turn it on under Data > Calculate > "
+                   "AutoCalculate once you trust them.")
+            .arg(reachingOut);
+    }
+    suite_.enableAutomaticCalculation(targetDocument, true);
+    return {};
+}
+
+QString JoinRun::EndingReport(const RunEndingError& e, int i, int end, QStringList& notJoined) {
+    QStringList names;
+    for (int p = i; p <= end; ++p) {
+        try {
+            notJoined << window_.ListText(p);
+            names << FileNameFromPath(notJoined.last());
+        } catch (const RunTimeError&) {
+            // The list shrank during the run: that position is not there to join.
+        }
+    }
+    constexpr int Shown = 10;
+    QString list = QStringList(names.mid(0, Shown)).join(QStringLiteral(", "));
+    if (names.size() > Shown) list += QStringLiteral(" and %1 more").arg(names.size() - Shown);
+    return QStringLiteral("%1. The join stopped; %2 not joined: %3")
+        .arg(e.Description(), names.size() == 1 ? QStringLiteral("this file was") : QStringLiteral("these files were"),
+             list);
+}
+
 JoinResult JoinRun::Run() {
     JoinResult result;
-    // 100
     if (joinRunning_) return result;
     result.Ran = true;
 
-    // 102
     joinRunning_ = true;
     struct ClearFlag {
         bool& flag;
@@ -42,7 +76,9 @@ JoinResult JoinRun::Run() {
     } clearFlag{joinRunning_};
 
     GuardedSteps steps(report_, Location::PushButton2Click);
-    SheetAppender appender(suite_, [this] { window_.Yield(); }, options_.HiddenDocuments);
+    SheetAppender appender(
+        suite_, [this] { window_.Yield(); }, [&steps](const QString& failure) { steps.Report(128, failure); },
+        options_.HiddenDocuments);
     SuiteRef serviceManager, desktop, targetDocument, targetDispatcher, targetFrame;
 
     steps.Step(104, [&] { serviceManager = suite_.CreateServiceManager(); });
@@ -53,6 +89,10 @@ JoinResult JoinRun::Run() {
         targetDocument = suite_.loadComponentFromURL(
             desktop, QStringLiteral("private:factory/scalc"), QStringLiteral("_blank"), 0,
             {MakePropertyValue(suite_, QStringLiteral("Hidden"), options_.HiddenDocuments)});
+        // Pasted formulas keep the results they had in their own files: recalculated here, a
+        // web function would fetch again, and a reference to another sheet would be read from
+        // a file that may since have changed.
+        suite_.enableAutomaticCalculation(targetDocument, false);
     });
     steps.Step(110, [&] {
         targetDispatcher = suite_.createInstance(serviceManager,
@@ -60,11 +100,16 @@ JoinResult JoinRun::Run() {
     });
     steps.Step(112, [&] { targetFrame = suite_.getFrame(suite_.getCurrentController(targetDocument)); });
 
+    QString calculationNotice;
+    const auto restoreCalculation = [&] {
+        if (targetDocument) steps.Step(131, [&] { calculationNotice = RestoreCalculation(targetDocument); });
+    };
+
     if (steps.Test(114, [&] { return window_.ListCount() >= 1; })) {
         int end = 0;
         steps.Step(116, [&] { end = window_.ListCount(); });
         QString currentPath;
-        for (int i = 1; i <= end; ++i) {
+        for (int i = 1; i <= end && !result.Ended; ++i) {
             steps.Step(118, [&] { currentPath = window_.ListText(i); });
             // The count is read again: the list may have changed during the last yield.
             steps.Step(120, [&] { window_.SetProgressValue(ProgressValue(i, window_.ListCount())); });
@@ -73,21 +118,38 @@ JoinResult JoinRun::Run() {
             });
             steps.Step(124, [&] { window_.Yield(); });
             steps.Step(126, [&] { window_.SetMousePointer(MousePointer::Wait); });
-            steps.Step(128, [&] { appender.AppendCalcFile(targetFrame, targetDispatcher, currentPath); });
+            steps.Step(128, [&] {
+                try {
+                    appender.AppendCalcFile(targetFrame, targetDispatcher, currentPath);
+                } catch (const RunEndingError& e) {
+                    // Every later file would fail the same way: one report says so.
+                    result.Ended = true;
+                    throw RunEndingError(EndingReport(e, i, end, result.NotJoined));
+                }
+            });
         }
-        steps.Step(132, [&] { RemoveSheet(suite_, targetDocument, QStringLiteral("Sheet2")); });
-        steps.Step(134, [&] { RemoveSheet(suite_, targetDocument, QStringLiteral("Sheet3")); });
+        // Nothing more is asked of a suite or a document that is gone.
+        if (!result.Ended) {
+            restoreCalculation();
+            steps.Step(132, [&] { RemoveSheet(suite_, targetDocument, QStringLiteral("Sheet2")); });
+            steps.Step(134, [&] { RemoveSheet(suite_, targetDocument, QStringLiteral("Sheet3")); });
+        }
         steps.Step(136, [&] { window_.SetMousePointer(MousePointer::Default); });
         steps.Step(138, [&] { window_.SetProgressValue(0); });
         steps.Step(140, [&] { window_.SetProgressText(QStringLiteral("Progress Bar")); });
-        steps.Step(142, [&] { window_.ShowNotice(QStringLiteral("Done.")); });
+        if (!result.Ended) {
+            if (!calculationNotice.isEmpty()) steps.Step(142, [&] { window_.ShowNotice(calculationNotice); });
+            steps.Step(142, [&] { window_.ShowNotice(QStringLiteral("Done.")); });
+        }
     } else {
+        restoreCalculation();
         steps.Step(144, [&] { window_.ShowNotice(QStringLiteral("No files added.")); });
     }
 
-    // 146: the flag clears as the run ends.
+    // The flag clears as the run ends.
     result.TargetDocument = targetDocument;
     result.Failures = steps.Failures();
+    result.BlocksPasted = appender.BlocksPasted();
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "ErrorReport.h"
 #include "JoinWindow.h"
 #include "OfficeSuite.h"
@@ -20,6 +22,12 @@ struct JoinResult {
     SuiteRef TargetDocument;
     /// Number of failed steps the run reported.
     int Failures = 0;
+    /// Number of blocks pasted into the joined document.
+    int BlocksPasted = 0;
+    /// The run stopped before its last file because the suite or the joined document went away.
+    bool Ended = false;
+    /// When it stopped so: the paths of the files it did not join, in list order.
+    QStringList NotJoined;
 };
 
 /// "Start Joining": stacks the used area of every sheet of every listed file, in list order,
@@ -35,6 +43,12 @@ public:
     bool JoinRunning() const { return joinRunning_; }
 
 private:
+    /// Turns the joined document's recalculation back on, unless a formula in it would fetch
+    /// from another computer; returns what the user must be told then.
+    QString RestoreCalculation(const SuiteRef& targetDocument);
+    /// The one report of a run that cannot go on, naming the files from position `i` on.
+    QString EndingReport(const RunEndingError& e, int i, int end, QStringList& notJoined);
+
     OfficeSuite& suite_;
     JoinWindow& window_;
     ErrorReport& report_;
@@ -47,5 +61,9 @@ void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sh
 
 /// The progress bar's value as position `i` of `count` starts.
 int ProgressValue(int i, int count);
+
+/// Formulas that would reach another computer when calculated: web functions, and references
+/// to documents that are not local files.
+extern const QString FormulasReachingOut;
 
 }  // namespace tessaly

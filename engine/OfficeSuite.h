@@ -10,9 +10,27 @@
 
 namespace tessaly {
 
+/// A failure after which a join cannot go on with its next file.
+class RunEndingError : public RunTimeError {
+public:
+    using RunTimeError::RunTimeError;
+};
+
 /// The connection to the office suite is gone (the suite ended, crashed, or stopped answering
-/// in time). Nothing more can be done in it; a run that meets this ends.
-class SuiteLostError : public RunTimeError {
+/// in time). Nothing more can be done in it.
+class SuiteLostError : public RunEndingError {
+public:
+    using RunEndingError::RunEndingError;
+};
+
+/// The joined document was closed in the suite while a join was filling it.
+class TargetLostError : public RunEndingError {
+public:
+    using RunEndingError::RunEndingError;
+};
+
+/// An object of a document that has been closed in the suite (by the user, say) was used.
+class DocumentClosedError : public RunTimeError {
 public:
     using RunTimeError::RunTimeError;
 };
@@ -94,6 +112,28 @@ public:
     virtual void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) = 0;
     /// The view's cell cursor row and its sheet's number of rows.
     virtual CursorRoom CellCursorRoom(const SuiteRef& controller) = 0;
+
+    // What a copy and paste alone would lose or get wrong.
+
+    /// A sheet's name, for reports.
+    virtual QString getName(const SuiteRef& sheet) = 0;
+    /// Turns the document's automatic recalculation on or off. While it is off, pasted formulas
+    /// keep the results they had in their own file and nothing is recalculated.
+    virtual void enableAutomaticCalculation(const SuiteRef& document, bool enable) = 0;
+    /// The formula of the first cell of the sheet whose formula matches the regular
+    /// expression (case ignored); empty when there is none.
+    virtual QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) = 0;
+    /// True when formulas of the document refer to cells of other files.
+    virtual bool HasExternalReferences(const SuiteRef& document) = 0;
+    /// Puts back, in the block just pasted at `targetRow` of the view's sheet (from column A),
+    /// the formulas of `sourceBlock` that refer to other files, as they read in the source,
+    /// with the values the source holds for them. A paste alone makes them point elsewhere.
+    virtual void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
+                                        const SuiteRef& targetController, std::int32_t targetRow) = 0;
+    /// True when no cell of the range holds anything.
+    virtual bool IsEmptyRange(const SuiteRef& range) = 0;
+    /// How many cells the document's own statistics say it holds; -1 when it states nothing.
+    virtual std::int64_t StatedCellCount(const SuiteRef& document) = 0;
 };
 
 }  // namespace tessaly

@@ -31,16 +31,49 @@
 #include <com/sun/star/task/XInteractionApprove.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
+#include <com/sun/star/ucb/IOErrorCode.hpp>
+#include <com/sun/star/ucb/InteractiveIOException.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/ComplexReference.hpp>
+#include <com/sun/star/sheet/ExternalReference.hpp>
+#include <com/sun/star/sheet/FormulaToken.hpp>
+#include <com/sun/star/sheet/ReferenceFlags.hpp>
+#include <com/sun/star/sheet/SingleReference.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XExternalDocLink.hpp>
+#include <com/sun/star/sheet/XExternalDocLinks.hpp>
+#include <com/sun/star/sheet/XExternalSheetCache.hpp>
+#include <com/sun/star/sheet/XFormulaTokens.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/table/XCell.hpp>
 #include <cppuhelper/exc_hlp.hxx>
+#include <langinfo.h>
+#include <limits.h>
+#include <rtl/tencinfo.h>
+#include <rtl/textenc.h>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
 #include <mutex>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "RunTimeError.h"
+#include "TextImport.h"
 #include "UnoSession.h"
 #include "UnoStrings.h"
 
@@ -112,6 +145,44 @@ uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
     return result;
 }
 
+// The suite's messages end with the place in its own sources that raised them, which tells a
+// user nothing; some say nothing else. Those get a plain reason by the kind of failure.
+QString PlainReason(const QString& type, const QString& message) {
+    static const QRegularExpression sourcePlace(
+        QStringLiteral("\\s*\\bat\\s+\\.?/?[\\w./+-]+\\.(?:cxx|hxx|cpp|hpp|c|h):\\d+"));
+    const QString cleaned = QString(message).remove(sourcePlace).trimmed();
+    if (!cleaned.isEmpty()) return cleaned;
+    static const std::pair<const char*, const char*> known[] = {
+        {"NoSuchFilterRequest", "it is not a spreadsheet, or not of a kind the office suite can open"},
+        {"IndexOutOfBoundsException", "a sheet index no longer exists"},
+        {"IllegalArgumentException", "the office suite refused the request"},
+        {"IOException", "the office suite could not read or write the file"},
+        {"NoSuchElementException", "a sheet or object it names no longer exists"},
+    };
+    for (const auto& [ending, reason] : known) {
+        if (type.endsWith(QLatin1String(ending))) return QLatin1String(reason);
+    }
+    return QStringLiteral("the office suite failed (%1)").arg(type.section(QLatin1Char('.'), -1));
+}
+
+QString InputOutputReason(ucb::IOErrorCode code) {
+    switch (code) {
+        case ucb::IOErrorCode_ACCESS_DENIED:
+            return QStringLiteral("permission denied");
+        case ucb::IOErrorCode_LOCKING_VIOLATION:
+            return QStringLiteral("it is locked by another program");
+        case ucb::IOErrorCode_NOT_EXISTING:
+        case ucb::IOErrorCode_NOT_EXISTING_PATH:
+            return QStringLiteral("it was not found");
+        case ucb::IOErrorCode_NAME_TOO_LONG:
+            return QStringLiteral("its name is too long");
+        case ucb::IOErrorCode_WRONG_FORMAT:
+            return QStringLiteral("it is not in a format the office suite reads");
+        default:
+            return QStringLiteral("it could not be read (input/output error %1)").arg(int(code));
+    }
+}
+
 // Answers the questions the suite would ask while it opens a file, so that a load never waits
 // on a person: import options are left as the suite proposes them, a file locked by someone
 // else is opened read-only (we only read it), and anything else (a password, whether to
@@ -137,13 +208,20 @@ public:
             if (Select<task::XInteractionApprove>(continuations)) return;
         }
 
-        QString what = type;
+        QString what;
         if (type.contains(QLatin1String("PasswordRequest"))) {
             what = QStringLiteral("it is protected by a password");
         } else if (type.contains(QLatin1String("BrokenPackageRequest"))) {
             what = QStringLiteral("it is damaged and would need to be repaired");
-        } else if (uno::Exception e; (asked >>= e) && !e.Message.isEmpty()) {
-            what = ToQString(e.Message);
+        } else if (ucb::InteractiveIOException io; asked >>= io) {
+            what = InputOutputReason(io.Code);
+        } else if (task::ErrorCodeRequest code; asked >>= code) {
+            what = QStringLiteral("the office suite could not read it (error code 0x%1)")
+                       .arg(quint32(code.ErrCode), 0, 16);
+        } else if (uno::Exception e; asked >>= e) {
+            what = PlainReason(type, ToQString(e.Message));
+        } else {
+            what = type;
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -178,6 +256,89 @@ QString LocalPathOf(const QString& url) {
     return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
 }
 
+struct FormulaCell {
+    sal_Int32 Column;
+    sal_Int32 Row;
+    QString Formula;
+};
+
+// The formula cells of a range that `wanted` picks, by their formulas in the API's own grammar
+// (English function names, whatever language the user's suite speaks). Only the cells that
+// hold formulas cross the connection.
+std::vector<FormulaCell> FormulaCellsOf(const uno::Reference<table::XCellRange>& range,
+                                        const std::function<bool(const QString&)>& wanted, bool firstOnly) {
+    std::vector<FormulaCell> found;
+    const uno::Reference<sheet::XCellRangesQuery> query(range, uno::UNO_QUERY_THROW);
+    const uno::Reference<table::XCellRange> sheet(
+        uno::Reference<sheet::XSheetCellRange>(range, uno::UNO_QUERY_THROW)->getSpreadsheet(), uno::UNO_QUERY_THROW);
+    const auto formulaCells = query->queryContentCells(sheet::CellFlags::FORMULA);
+    if (!formulaCells.is()) return found;
+    for (const table::CellRangeAddress& a : formulaCells->getRangeAddresses()) {
+        const uno::Reference<sheet::XCellRangeFormula> part(
+            sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow), uno::UNO_QUERY_THROW);
+        const auto rows = part->getFormulaArray();
+        for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
+            for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
+                const QString formula = ToQString(rows[r][c]);
+                if (!wanted(formula)) continue;
+                found.push_back({a.StartColumn + c, a.StartRow + r, formula});
+                if (firstOnly) return found;
+            }
+        }
+    }
+    return found;
+}
+
+uno::Reference<sheet::XExternalDocLinks> ExternalDocLinksOf(const uno::Reference<uno::XInterface>& document) {
+    const uno::Reference<beans::XPropertySet> properties(document, uno::UNO_QUERY_THROW);
+    return uno::Reference<sheet::XExternalDocLinks>(properties->getPropertyValue("ExternalDocLinks"),
+                                                    uno::UNO_QUERY_THROW);
+}
+
+// A relative row of a reference to another file, seen from a cell `rowsDown` rows lower, made
+// to lead to the same row as before: that file did not move with the block.
+void KeepRow(sheet::SingleReference& reference, sal_Int32 rowsDown) {
+    if (reference.Flags & sheet::ReferenceFlags::ROW_RELATIVE) reference.RelativeRow -= rowsDown;
+}
+
+bool NamesOtherSheet(const sheet::SingleReference& reference) {
+    return (reference.Flags & sheet::ReferenceFlags::SHEET_3D) != 0;
+}
+
+// Longer than the system takes: the suite would only say that it found no such file.
+bool PathIsTooLong(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (native.size() >= PATH_MAX) return true;
+    for (const QByteArray& name : native.split('/')) {
+        if (name.size() > NAME_MAX) return true;
+    }
+    return false;
+}
+
+void Append(uno::Sequence<beans::PropertyValue>& arguments, const char* name, const uno::Any& value) {
+    const sal_Int32 at = arguments.getLength();
+    arguments.realloc(at + 1);
+    arguments.getArray()[at].Name = rtl::OUString::createFromAscii(name);
+    arguments.getArray()[at].Value = value;
+}
+
+// The text import's options: the separator, double quotes around fields, the character set,
+// from the first line, and otherwise the suite's own defaults (numbers as the locale writes
+// them, no guessing of dates other than ISO ones and of currencies).
+QString TextFilterOptions(const TextImport& text) {
+    rtl_TextEncoding encoding = RTL_TEXTENCODING_UTF8;
+    if (text.TextEncoding == TextImport::Encoding::Legacy) {
+        // What a file that is not UTF-8 most likely is: the locale's code page, unless that is
+        // UTF-8 or plain ASCII, which the file is not; then the usual Western one.
+        encoding = rtl_getTextEncodingFromUnixCharset(nl_langinfo(CODESET));
+        if (encoding == RTL_TEXTENCODING_DONTKNOW || encoding == RTL_TEXTENCODING_UTF8 ||
+            encoding == RTL_TEXTENCODING_ASCII_US) {
+            encoding = RTL_TEXTENCODING_MS_1252;
+        }
+    }
+    return QStringLiteral("%1,34,%2,1,,,false,false").arg(int(text.Separator)).arg(int(encoding));
+}
+
 }  // namespace
 
 uno::Reference<uno::XInterface> UnoObjectOf(const SuiteRef& ref) {
@@ -208,14 +369,12 @@ auto UnoOfficeSuite::Translate(const char* operation, Call&& call) -> decltype(c
             throw RunTimeError(
                 QStringLiteral("The office suite has gone away (the connection was lost in %1)").arg(QLatin1String(operation)));
         }
-        throw RunTimeError(QStringLiteral("%1: the document was closed in the office suite")
-                               .arg(QLatin1String(operation)));
+        throw DocumentClosedError(QStringLiteral("%1: the document was closed in the office suite")
+                                      .arg(QLatin1String(operation)));
     } catch (const uno::Exception& e) {
         const QString type = ToQString(cppu::getCaughtException().getValueTypeName());
-        const QString message = ToQString(e.Message).trimmed();
-        throw RunTimeError(message.isEmpty()
-                               ? QStringLiteral("%1 failed (%2)").arg(QLatin1String(operation), type)
-                               : QStringLiteral("%1: %2 (%3)").arg(QLatin1String(operation), message, type));
+        throw RunTimeError(QStringLiteral("%1 (in %2)")
+                               .arg(PlainReason(type, ToQString(e.Message)), QLatin1String(operation)));
     }
 }
 
@@ -259,22 +418,35 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
                                               const PropertyValues& arguments) {
     const QString path = LocalPathOf(url);
     const QString shown = path.isEmpty() ? url : path;
-    const auto loader = As<frame::XComponentLoader>(desktop, "desktop");
+    if (!path.isEmpty() && PathIsTooLong(path)) {
+        throw RunTimeError(QStringLiteral("File name too long for the system: %1").arg(path));
+    }
     // Nobody may be there to answer the suite's questions; linked data is not fetched.
     const rtl::Reference<NeverAsk> handler(new NeverAsk);
     uno::Sequence<beans::PropertyValue> unoArguments = ToUno(arguments);
-    const sal_Int32 given = unoArguments.getLength();
-    unoArguments.realloc(given + 2);
-    unoArguments.getArray()[given].Name = "InteractionHandler";
-    unoArguments.getArray()[given].Value <<= uno::Reference<task::XInteractionHandler>(handler.get());
-    unoArguments.getArray()[given + 1].Name = "UpdateDocMode";
-    unoArguments.getArray()[given + 1].Value <<= document::UpdateDocMode::NO_UPDATE;
+    Append(unoArguments, "InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(handler.get())));
+    Append(unoArguments, "UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE));
+    // What we open is ours for a moment only: it stays off the user's recent documents.
+    Append(unoArguments, "PickListEntry", uno::Any(false));
+    if (!path.isEmpty()) {
+        // Inputs are only read: opened read-only, they get no lock file beside them (which an
+        // interrupted run would leave behind), open in read-only folders, and open although
+        // someone else's lock file is there.
+        Append(unoArguments, "ReadOnly", uno::Any(true));
+        if (const std::optional<TextImport> text = TextImportFor(path)) {
+            Append(unoArguments, "FilterName", uno::Any(rtl::OUString("Text - txt - csv (StarCalc)")));
+            Append(unoArguments, "FilterOptions", uno::Any(ToOUString(TextFilterOptions(*text))));
+        }
+    }
     try {
         return Translate("loadComponentFromURL", [&] {
+            const auto loader = As<frame::XComponentLoader>(desktop, "desktop");
             return Need(loader->loadComponentFromURL(ToOUString(url), ToOUString(targetFrameName),
                                                      searchFlags, unoArguments),
                         QStringLiteral("The office suite opened no document for %1").arg(shown));
         });
+    } catch (const SuiteLostError&) {
+        throw;
     } catch (const RunTimeError& e) {
         if (!path.isEmpty() && !QFileInfo::exists(path)) {
             throw RunTimeError(QStringLiteral("File not found: %1").arg(path));
@@ -381,8 +553,9 @@ void UnoOfficeSuite::Close(const SuiteRef& document, std::int16_t deliverOwnersh
 
 SuiteRef UnoOfficeSuite::getController(const SuiteRef& frame) {
     return Translate("getController", [&] {
-        return Need(As<frame::XFrame>(frame, "frame")->getController(),
-                    QStringLiteral("The frame shows no document"));
+        const auto controller = As<frame::XFrame>(frame, "frame")->getController();
+        if (!controller.is()) throw DocumentClosedError(QStringLiteral("The frame shows no document any more"));
+        return Wrap(controller);
     });
 }
 
@@ -430,6 +603,174 @@ void UnoOfficeSuite::storeToURL(const SuiteRef& document, const QString& url, co
             arguments.getArray()[2].Value <<= ToOUString(filterOptions);
         }
         As<frame::XStorable>(document, "document")->storeToURL(ToOUString(url), arguments);
+    });
+}
+
+QString UnoOfficeSuite::getName(const SuiteRef& sheet) {
+    return Translate("getName", [&] { return ToQString(As<container::XNamed>(sheet, "sheet")->getName()); });
+}
+
+void UnoOfficeSuite::enableAutomaticCalculation(const SuiteRef& document, bool enable) {
+    Translate("enableAutomaticCalculation",
+              [&] { As<sheet::XCalculatable>(document, "document")->enableAutomaticCalculation(enable); });
+}
+
+QString UnoOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& regularExpression) {
+    return Translate("FindFormula", [&] {
+        const auto spreadsheet = As<sheet::XSpreadsheet>(sheet, "sheet");
+        const uno::Reference<sheet::XUsedAreaCursor> cursor(spreadsheet->createCursor(), uno::UNO_QUERY_THROW);
+        cursor->gotoEndOfUsedArea(false);
+        const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)->getRangeAddress();
+        const QRegularExpression pattern(regularExpression, QRegularExpression::CaseInsensitiveOption);
+        const auto found = FormulaCellsOf(
+            spreadsheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow),
+            [&](const QString& formula) { return pattern.match(formula).hasMatch(); }, true);
+        return found.empty() ? QString() : found.front().Formula;
+    });
+}
+
+bool UnoOfficeSuite::HasExternalReferences(const SuiteRef& document) {
+    return Translate("HasExternalReferences", [&] {
+        const uno::Reference<container::XIndexAccess> links(
+            ExternalDocLinksOf(Unwrap(document, "document").Object), uno::UNO_QUERY_THROW);
+        return links->getCount() > 0;
+    });
+}
+
+void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
+                                            const SuiteRef& targetController, std::int32_t targetRow) {
+    Translate("KeepExternalReferences", [&] {
+        const auto sourceLinks = ExternalDocLinksOf(Unwrap(sourceDocument, "document").Object);
+        const auto targetDocument = As<frame::XController>(targetController, "controller")->getModel();
+        const auto targetLinks = ExternalDocLinksOf(targetDocument);
+
+        // The joined document gets the same links, and the values the source holds for them,
+        // so that the formulas show what they showed there without any file being read.
+        std::map<sal_Int32, sal_Int32> linkIndex;
+        std::map<sal_Int32, bool> linkIsLocal;
+        for (const rtl::OUString& url : sourceLinks->getElementNames()) {
+            const uno::Reference<sheet::XExternalDocLink> from(sourceLinks->getByName(url), uno::UNO_QUERY_THROW);
+            const auto to = targetLinks->addDocLink(url);
+            linkIndex[from->getTokenIndex()] = to->getTokenIndex();
+            linkIsLocal[from->getTokenIndex()] = url.startsWithIgnoreAsciiCase("file:");
+            for (const rtl::OUString& sheetName : from->getElementNames()) {
+                const uno::Reference<sheet::XExternalSheetCache> values(from->getByName(sheetName),
+                                                                        uno::UNO_QUERY_THROW);
+                const auto copy = to->addSheetCache(sheetName, false);
+                for (const sal_Int32 row : values->getAllRows()) {
+                    for (const sal_Int32 column : values->getAllColumns(row)) {
+                        copy->setCellValue(column, row, values->getCellValue(column, row));
+                    }
+                }
+            }
+        }
+
+        const uno::Reference<table::XCellRange> block(Unwrap(sourceBlock, "cell range").Object, uno::UNO_QUERY_THROW);
+        const uno::Reference<table::XCellRange> sourceSheet(
+            uno::Reference<sheet::XSheetCellRange>(block, uno::UNO_QUERY_THROW)->getSpreadsheet(), uno::UNO_QUERY_THROW);
+        const uno::Reference<table::XCellRange> targetSheet(
+            As<sheet::XSpreadsheetView>(targetController, "controller")->getActiveSheet(), uno::UNO_QUERY_THROW);
+        const auto cells = FormulaCellsOf(
+            block, [](const QString& formula) { return formula.contains(QLatin1String("'#")); }, false);
+
+        int leftAsPasted = 0;
+        int elsewhere = 0;
+        std::vector<uno::Reference<table::XCell>> restored;
+        for (const FormulaCell& cell : cells) {
+            const uno::Reference<sheet::XFormulaTokens> source(
+                sourceSheet->getCellByPosition(cell.Column, cell.Row), uno::UNO_QUERY_THROW);
+            uno::Sequence<sheet::FormulaToken> tokens = source->getTokens();
+            bool keepable = true;
+            bool local = true;
+            for (sal_Int32 t = 0; t < tokens.getLength(); ++t) {
+                sheet::FormulaToken& token = tokens.getArray()[t];
+                sheet::ExternalReference external;
+                sheet::SingleReference single;
+                sheet::ComplexReference complex;
+                if (token.Data >>= external) {
+                    const auto index = linkIndex.find(external.Index);
+                    if (index == linkIndex.end()) {
+                        keepable = false;
+                        break;
+                    }
+                    external.Index = index->second;
+                    local = local && linkIsLocal[index->first];
+                    if (external.Reference >>= single) {
+                        KeepRow(single, targetRow);
+                        external.Reference <<= single;
+                    } else if (external.Reference >>= complex) {
+                        KeepRow(complex.Reference1, targetRow);
+                        KeepRow(complex.Reference2, targetRow);
+                        external.Reference <<= complex;
+                    }
+                    token.Data <<= external;
+                } else if (((token.Data >>= single) && NamesOtherSheet(single)) ||
+                           ((token.Data >>= complex) &&
+                            (NamesOtherSheet(complex.Reference1) || NamesOtherSheet(complex.Reference2)))) {
+                    // A reference to another sheet of the source has no place of its own in the
+                    // joined document; the paste has made it a reference to the source file.
+                    keepable = false;
+                    break;
+                }
+            }
+            if (!keepable) {
+                ++leftAsPasted;
+                continue;
+            }
+            const uno::Reference<table::XCell> target = targetSheet->getCellByPosition(cell.Column, targetRow + cell.Row);
+            uno::Reference<sheet::XFormulaTokens>(target, uno::UNO_QUERY_THROW)->setTokens(tokens);
+            if (local) {
+                restored.push_back(target);
+            } else {
+                ++elsewhere;
+            }
+        }
+
+        // A formula set through the API has no result until it is calculated, and while the
+        // joined document calculates nothing by itself it would show 0. Calculated now, it
+        // reads the values copied above; the suite also looks at the file it refers to, which
+        // is harmless for a local file and a fetch for any other.
+        if (!restored.empty()) {
+            const uno::Reference<sheet::XCalculatable> calculation(targetDocument, uno::UNO_QUERY_THROW);
+            const bool automatic = calculation->isAutomaticCalculationEnabled();
+            if (!automatic) calculation->enableAutomaticCalculation(true);
+            for (const auto& cell : restored) cell->getValue();
+            if (!automatic) calculation->enableAutomaticCalculation(false);
+        }
+        QStringList lost;
+        if (leftAsPasted > 0) {
+            lost << QStringLiteral("%1 of its formulas refer both to other files and to other sheets, and "
+                                   "were left as the paste made them, pointing to the wrong cells")
+                        .arg(leftAsPasted);
+        }
+        if (elsewhere > 0) {
+            lost << QStringLiteral("%1 of its formulas refer to documents on other computers: they keep "
+                                   "their formulas but show no value, since calculating them would fetch "
+                                   "those documents")
+                        .arg(elsewhere);
+        }
+        if (!lost.isEmpty()) throw RunTimeError(lost.join(QStringLiteral("; ")));
+    });
+}
+
+bool UnoOfficeSuite::IsEmptyRange(const SuiteRef& range) {
+    return Translate("IsEmptyRange", [&] {
+        using namespace sheet::CellFlags;
+        const auto filled = As<sheet::XCellRangesQuery>(range, "cell range")
+                                ->queryContentCells(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | OBJECTS);
+        return !filled.is() || filled->getCount() == 0;
+    });
+}
+
+std::int64_t UnoOfficeSuite::StatedCellCount(const SuiteRef& document) {
+    return Translate("StatedCellCount", [&] {
+        const auto properties =
+            As<document::XDocumentPropertiesSupplier>(document, "document")->getDocumentProperties();
+        for (const beans::NamedValue& statistic : properties->getDocumentStatistics()) {
+            sal_Int32 count = 0;
+            if (statistic.Name == "CellCount" && (statistic.Value >>= count)) return std::int64_t(count);
+        }
+        return std::int64_t(-1);
     });
 }
 

@@ -45,6 +45,14 @@ public:
     SuiteRef getTransferable(const SuiteRef& controller) override;
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
     CursorRoom CellCursorRoom(const SuiteRef& controller) override;
+    QString getName(const SuiteRef& sheet) override;
+    void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
+    QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
+    bool HasExternalReferences(const SuiteRef& document) override;
+    void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
+                                const SuiteRef& targetController, std::int32_t targetRow) override;
+    bool IsEmptyRange(const SuiteRef& range) override;
+    std::int64_t StatedCellCount(const SuiteRef& document) override;
 
     void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
                     const QString& filterOptions) override;

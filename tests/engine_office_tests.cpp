@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QThread>
+#include <QUrl>
+
 #include "JoinRun.h"
+#include "LoopbackServer.h"
 #include "OfficeFixtures.h"
 #include "Recorders.h"
 #include "UnoOfficeSuite.h"
@@ -31,18 +35,22 @@ protected:
         return path;
     }
 
-    // Joins the paths as the desktop does, with windows not hidden; returns the first
-    // sheet of the result and closes it.
-    Rows Join(const QStringList& paths) {
+    // Joins the paths as the desktop does, with windows not hidden; the joined document is
+    // left open.
+    css::uno::Reference<css::uno::XInterface> JoinToDocument(const QStringList& paths) {
         for (const QString& p : paths) list_.Append(p);
         UnoOfficeSuite suite(TestSession());
         JoinRun run(suite, window_, report_);
-        const JoinResult result = run.Run();
-        const auto document = UnoObjectOf(result.TargetDocument);
-        if (!document.is()) {
-            ADD_FAILURE() << "no joined document";
-            return {};
-        }
+        result_ = run.Run();
+        const auto document = UnoObjectOf(result_.TargetDocument);
+        if (!document.is()) ADD_FAILURE() << "no joined document";
+        return document;
+    }
+
+    // Joins the paths; returns the first sheet of the result and closes it.
+    Rows Join(const QStringList& paths) {
+        const auto document = JoinToDocument(paths);
+        if (!document.is()) return {};
         const Rows rows = SheetContents(document);
         sheetNames_ = SheetNames(document);
         formatOfC2_ = FormatCodeAt(document, "C2");
@@ -57,6 +65,7 @@ protected:
     RecordingReport report_;
     QStringList sheetNames_;
     QString formatOfC2_;
+    JoinResult result_;
 };
 
 }  // namespace
@@ -151,6 +160,33 @@ TEST_F(RealJoin, TextFilesAndFilesLockedBySomeoneElseJoin) {
     EXPECT_TRUE(QFile::exists(Path(".~lock.shared.ods#")));
 }
 
+TEST_F(RealJoin, TextTablesAreReadInTheirEncodingAndSeparator) {
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        Rows Expected;
+    };
+    const Rows nameCity = {{"Name", "City"}, {"Åsa", "Malmö"}};
+    const std::vector<Case> cases = {
+        {"utf8.csv", "Name,City\n\xC3\x85sa,Malm\xC3\xB6\n", nameCity},
+        {"bom.csv", "\xEF\xBB\xBFName,City\r\n\xC3\x85sa,Malm\xC3\xB6\r\n", nameCity},
+        {"semicolon.csv", "Name;City\n\xC3\x85sa;Malm\xC3\xB6\n", nameCity},
+        {"tabs.tsv", "Name\tCity\n\xC3\x85sa\tMalm\xC3\xB6\n", nameCity},
+        {"windows-1252.csv", "Name;City\n\xC5sa;Malm\xF6\n", nameCity},
+        {"quoted.csv", "Name;City\n\"Lund; Sk\xC3\xA5ne\";\"1,5\"\n", {{"Name", "City"}, {"Lund; Skåne", "1,5"}}},
+    };
+    for (const Case& c : cases) {
+        QFile file(Path(c.Name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        list_.Clear();
+
+        EXPECT_EQ(Join({Path(c.Name)}), c.Expected) << c.Name;
+    }
+    EXPECT_TRUE(report_.Reports.empty());
+}
+
 TEST_F(RealJoin, FilesThatCannotBeJoinedAreReportedAndSkipped) {
     const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
     const QString locked = Path("locked.ods");
@@ -175,20 +211,148 @@ TEST_F(RealJoin, FilesThatCannotBeJoinedAreReportedAndSkipped) {
         EXPECT_FALSE(r.Description.isEmpty());
     }
     EXPECT_TRUE(report_.Reports[0].Description.contains("File not found"));
+    EXPECT_TRUE(report_.Reports[1].Description.contains("not a spreadsheet")) << report_.Reports[1].Description;
+    for (const ShownReport& r : report_.Reports) {
+        // Plain reasons, not the suite's own source files.
+        EXPECT_FALSE(r.Description.contains(".cxx")) << r.Description;
+    }
+    EXPECT_EQ(log_.last(), "notice Done.");
+    // No input stays open in the suite, whatever failed.
+    for (const QString& url : OpenDocumentUrls()) EXPECT_TRUE(url.isEmpty()) << url;
+}
+
+TEST_F(RealJoin, PathTooLongForTheSystemIsSaidSo) {
+    const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
+    const QString tooLong = Path(QString(300, 'x') + ".ods");
+
+    EXPECT_EQ(Join({tooLong, good}), (Rows{{"kept"}}));
+    ASSERT_EQ(report_.Steps(), std::vector<int>{128});
+    EXPECT_TRUE(report_.Reports[0].Description.contains("too long")) << report_.Reports[0].Description;
+}
+
+TEST_F(RealJoin, InputsAreOpenedWithoutLockFiles) {
+    const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}});
+    const QString b = Write("b.ods", {{"S", {{"A1", "b"}}}});
+    QStringList seen;
+    window_.OnYield = [&] { seen << QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden); };
+
+    EXPECT_EQ(Join({a, b}), (Rows{{"a"}, {"b"}}));
+
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString& name : seen) EXPECT_FALSE(name.startsWith(".~lock")) << name;
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.ods", "b.ods"}));
+}
+
+TEST_F(RealJoin, DamagedFileThatOpensEmptyIsReported) {
+    QStringList cells;
+    std::vector<std::pair<QString, QString>> filled;
+    for (int row = 1; row <= 40; ++row) filled.push_back({QString("A%1").arg(row), QString("row %1").arg(row)});
+    const QString whole = Write("whole.xlsx", {{"S", filled}});
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // Spoil the middle of the compressed sheet, as a bad copy does: the suite opens what is
+    // left of it as an empty sheet and says nothing.
+    for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 200; ++i) bytes[i] = char(bytes[i] ^ 0x55);
+    QFile damaged(Path("damaged.xlsx"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes);
+    damaged.close();
+    const QString empty = Write("empty.ods", {{"S", {}}});
+    const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
+
+    EXPECT_EQ(Join({good, Path("damaged.xlsx"), empty}), (Rows{{"kept"}}));
+
+    ASSERT_EQ(report_.Steps(), std::vector<int>{128});
+    EXPECT_TRUE(report_.Reports[0].Description.contains("No cell could be read from " + Path("damaged.xlsx")))
+        << report_.Reports[0].Description;
+}
+
+TEST_F(RealJoin, SheetThatDoesNotFitIsReportedAndTheFilesNextSheetStillJoined) {
+    const QString deep = Write("deep.ods", {{"S", {{"A1", "top"}, {"A1048000", "bottom"}}}});
+    const QString two = Write("two.ods", {{"Tall", {{"A1", "tall"}, {"A1000", "tall end"}}}, {"Small", {{"A1", "small"}}}});
+    const QString good = Write("good.ods", {{"S", {{"A1", "good"}}}});
+
+    const auto document = JoinToDocument({deep, two, good});
+    ASSERT_TRUE(document.is());
+
+    EXPECT_EQ(TextAt(document, "A1048000"), "bottom");
+    EXPECT_EQ(TextAt(document, "A1048001"), "small");
+    EXPECT_EQ(TextAt(document, "A1048002"), "good");
+    EXPECT_EQ(TextAt(document, "A1048003"), "");
+    CloseDocument(document);
+    ASSERT_EQ(report_.Steps(), std::vector<int>{128});
+    const QString& text = report_.Reports[0].Description;
+    EXPECT_TRUE(text.contains("\"Tall\" of " + two)) << text;
+    EXPECT_TRUE(text.contains("does not fit")) << text;
     EXPECT_EQ(log_.last(), "notice Done.");
 }
 
-TEST_F(RealJoin, BlockPastTheLastRowIsReportedNotLost) {
-    const QString deep = Write("deep.ods", {{"S", {{"A1", "top"}, {"A1048000", "bottom"}}}});
-    const QString more = Write("more.ods", {{"S", {{"A1", "a"}, {"A1000", "b"}}}});
+TEST_F(RealJoin, LastBlockMayEndOnTheLastRow) {
+    const QString deep = Write("deep.ods", {{"S", {{"A1", "top"}, {"A1048575", "next to last"}}}});
+    const QString last = Write("last.ods", {{"S", {{"A1", "last row"}}}});
 
-    const Rows rows = Join({deep, more});
+    const auto document = JoinToDocument({deep, last});
+    ASSERT_TRUE(document.is());
 
-    ASSERT_EQ(rows.size(), 1048000u);
-    EXPECT_EQ(rows.back(), QStringList{"bottom"});
+    EXPECT_EQ(TextAt(document, "A1048575"), "next to last");
+    EXPECT_EQ(TextAt(document, "A1048576"), "last row");
+    CloseDocument(document);
+    EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+}
+
+TEST_F(RealJoin, ReferencesToOtherFilesKeepTheirCellAndValue) {
+    const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
+    const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());
+    const QString first = Write("first.ods", {{"S", {{"A1", "one"}, {"A2", "two"}}}});
+    const QString linked = Write("linked.ods", {{"S", {{"A1", "='" + sourceUrl + "'#$Rates.B1"},
+                                                       {"B1", "=A1*2"},
+                                                       {"A2", "='" + sourceUrl + "'#$Rates.$B$2"}}}});
+    // The values come from what the joined file holds, not from the file it refers to.
+    ASSERT_TRUE(QFile::remove(source));
+
+    const auto document = JoinToDocument({first, linked});
+    ASSERT_TRUE(document.is());
+
+    EXPECT_EQ(FormulaAt(document, "A3"), "='" + sourceUrl + "'#$Rates.B1");
+    EXPECT_EQ(TextAt(document, "A3"), "1.5");
+    EXPECT_EQ(FormulaAt(document, "B3"), "=A3*2");
+    EXPECT_EQ(TextAt(document, "B3"), "3");
+    EXPECT_EQ(FormulaAt(document, "A4"), "='" + sourceUrl + "'#$Rates.$B$2");
+    EXPECT_EQ(TextAt(document, "A4"), "2.5");
+    CloseDocument(document);
+    EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+}
+
+TEST_F(RealJoin, NothingIsFetchedFromTheNetwork) {
+    LoopbackServer server;
+    const QString far = Write("far.ods", {{"Sheet1", {{"A1", "42"}}}});
+    QFile farFile(far);
+    ASSERT_TRUE(farFile.open(QIODevice::ReadOnly));
+    server.Serve("far.ods", farFile.readAll());
+    const QString web = Write("web.ods", {{"S", {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"},
+                                                 {"B1", "=A1&\"!\""},
+                                                 {"C1", "='" + server.Url("far.ods") + "'#$Sheet1.A1"}}}});
+    ASSERT_GT(server.Requests(), 0) << "the fixture's formulas did not reach the server";
+    server.ResetCount();
+
+    const auto document = JoinToDocument({web});
+    ASSERT_TRUE(document.is());
+
+    EXPECT_EQ(TextAt(document, "A1"), "fresh");
+    EXPECT_EQ(TextAt(document, "B1"), "fresh!");
+    // The reference to a document elsewhere keeps its formula; its value would take a fetch,
+    // and the user is told so.
+    EXPECT_EQ(FormulaAt(document, "C1"), "='" + server.Url("far.ods") + "'#$Sheet1.A1");
+    CloseDocument(document);
+    EXPECT_EQ(server.Requests(), 0);
     ASSERT_EQ(report_.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(report_.Reports[0].Description.contains("does not fit"));
-    EXPECT_EQ(log_.last(), "notice Done.");
+    EXPECT_TRUE(report_.Reports[0].Description.contains("other computers")) << report_.Reports[0].Description;
+    // The user is told why the document does not calculate by itself.
+    const QStringList notices = log_.filter("notice ");
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[0].contains("AutoCalculate")) << notices[0];
 }
 
 namespace {
@@ -198,28 +362,66 @@ void KillSuiteOnPipe(const QString& pipeName) {
 }
 }  // namespace
 
-TEST_F(RealJoin, SuiteThatGoesAwayMidRunIsReportedForEveryFileLeft) {
+TEST_F(RealJoin, SuiteThatGoesAwayMidRunEndsTheRunWithOneReport) {
     const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}});
     const QString b = Write("b.ods", {{"S", {{"A1", "b"}}}});
-    for (const QString& p : {a, b, b}) list_.Append(p);
     SuiteSettings settings;
     settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-    settings.PipeName = QStringLiteral("tessaly-crash-test-%1").arg(getpid());
     settings.ProfileFolder = folder_.filePath("profile");
-    auto session = std::make_shared<UnoSession>(settings);
-    UnoOfficeSuite suite(session);
-    int yields = 0;
+    settings.ProfileKept = true;
+    // The suite dies at a different moment of the work on the first file each round, so that a
+    // write to the dead connection is among them.
+    for (int round = 1; round <= 8; ++round) {
+        list_.Clear();
+        for (const QString& p : {a, b, b}) list_.Append(p);
+        report_.Reports.clear();
+        log_.clear();
+        settings.PipeName = QStringLiteral("tessaly-crash-test-%1-%2").arg(getpid()).arg(round);
+        auto session = std::make_shared<UnoSession>(settings);
+        UnoOfficeSuite suite(session);
+        session->Context();
+        window_.OnYield = [&] {
+            // Between the file's first steps and its sheet.
+            if (log_.count("yield") == 2) {
+                if (round % 2 == 0) QThread::usleep(1000 * round);
+                KillSuiteOnPipe(settings.PipeName);
+            }
+        };
+
+        const JoinResult result = JoinRun(suite, window_, report_).Run();
+
+        ASSERT_EQ(report_.Steps(), std::vector<int>{128}) << "round " << round;
+        const QString& text = report_.Reports[0].Description;
+        EXPECT_TRUE(text.contains("gone away") || text.contains("did not answer")) << text;
+        EXPECT_TRUE(text.contains("a.ods, b.ods, b.ods")) << text;
+        EXPECT_TRUE(result.Ended);
+        EXPECT_TRUE(log_.filter("notice").isEmpty());
+        window_.OnYield = nullptr;
+        session->Shutdown();
+        EXPECT_TRUE(ProcessesWhoseCommandLineHolds("name=" + settings.PipeName + ";").isEmpty());
+    }
+}
+
+TEST_F(RealJoin, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {
+    const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}, {"T", {{"A1", "a2"}}}});
+    const QString b = Write("b.ods", {{"S", {{"A1", "b"}}}});
+    for (const QString& p : {a, b, b}) list_.Append(p);
+    UnoOfficeSuite suite(TestSession());
+    JoinRun run(suite, window_, report_);
     window_.OnYield = [&] {
-        // While the first file's sheet is being moved.
-        if (++yields == 2) KillSuiteOnPipe(settings.PipeName);
+        // Before the first file's second sheet, the user closes the joined document: the only
+        // new document in the suite.
+        if (log_.count("yield") == 3) CloseNewDocuments();
     };
 
-    const JoinResult result = JoinRun(suite, window_, report_).Run();
+    const JoinResult result = run.Run();
 
-    ASSERT_EQ(report_.Steps(), (std::vector<int>{128, 128, 128}));
-    for (const ShownReport& r : report_.Reports) EXPECT_TRUE(r.Description.contains("gone away")) << r.Description;
-    EXPECT_EQ(log_.last(), "notice Done.");
-    EXPECT_EQ(result.Failures, 3);
+    ASSERT_EQ(report_.Steps(), std::vector<int>{128});
+    EXPECT_TRUE(report_.Reports[0].Description.contains("joined document was closed")) << report_.Reports[0].Description;
+    EXPECT_TRUE(result.Ended);
+    EXPECT_EQ(result.NotJoined, (QStringList{a, b, b}));
+    // The file being joined was closed too.
+    EXPECT_TRUE(OpenDocumentUrls().isEmpty()) << OpenDocumentUrls().join(' ').toStdString();
 }
 
 TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
@@ -255,4 +457,10 @@ TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     // Started for this test and now showing nothing: it is ended.
     session->Shutdown();
     KillSuiteOnPipe(settings.PipeName);
+    // The files it opened are not among the user's recent documents.
+    QFile registry(folder_.filePath("home/.config/libreoffice/4/user/registrymodifications.xcu"));
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    const QByteArray recorded = registry.readAll();
+    EXPECT_FALSE(recorded.contains("good.ods"));
+    EXPECT_FALSE(recorded.contains("locked.ods"));
 }

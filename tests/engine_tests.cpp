@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <functional>
+
 #include "FakeOfficeSuite.h"
 #include "FileUrl.h"
 #include "JoinRun.h"
 #include "Recorders.h"
 #include "SheetAppender.h"
+#include "TextImport.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -51,6 +55,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
         ServiceManager,
         PropertyStruct,
         "loadComponentFromURL(private:factory/scalc, _blank, 0, [Hidden=false:bool])",
+        "enableAutomaticCalculation(Target, false)",
         "createInstance(com.sun.star.frame.DispatchHelper)",
         "getCurrentController(Target)",
         "getFrame(TargetController)",
@@ -69,6 +74,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
         "getFrame(SourceController)",
         "Sheets(Source)",
         "getCount(SourceSheets)",
+        "HasExternalReferences(Source)",
     };
     const std::vector<std::pair<int, int>> ends = {{2, 9}, {0, 0}, {4, 4}};
     for (int i = 1; i <= 3; ++i) {
@@ -90,7 +96,9 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])";
     }
     expected << "Close(Source, 0)"
-             // The spare sheets, the window put back, the notice.
+             // Calculation back on, the spare sheets, the window put back, the notice.
+             << "Sheets(Target)" << "getByIndex(0)" << "FindFormula(Sheet1)"
+             << "enableAutomaticCalculation(Target, true)"
              << "Sheets(Target)" << "removeByName(Sheet2)"
              << "Sheets(Target)" << "removeByName(Sheet3)"
              << "pointer 0" << "progress 0" << "text Progress Bar" << "notice Done.";
@@ -246,18 +254,177 @@ TEST(JoinRun, PositionNoLongerInTheListAppendsNothingForIt) {
     EXPECT_EQ(rig.Matching("text Processing"), (QStringList{"text Processing: a.ods", "text Processing: a.ods"}));
 }
 
-TEST(JoinRun, BlockThatDoesNotFitBelowTheDataIsReportedNotLost) {
+TEST(JoinRun, BlockThatDoesNotFitIsReportedByFileAndSheetAndTheFileGoesOn) {
     Rig rig;
     rig.suite.Room = {1048000, 1048576};
-    rig.AddFile("/data/big.ods", {{0, 0, 2, 999}});
+    rig.AddFile("/data/big.ods", {{0, 0, 2, 999}, {0, 0, 2, 9}});
     rig.AddFile("/data/small.ods", {{0, 0, 2, 9}});
+
+    const JoinResult result = rig.run.Run();
+
+    ASSERT_EQ(rig.report.Steps(), std::vector<int>{128});
+    const QString& text = rig.report.Reports[0].Description;
+    EXPECT_TRUE(text.contains("does not fit")) << text;
+    EXPECT_TRUE(text.contains("\"Sheet1\" of /data/big.ods (1000 rows)")) << text;
+    // The big file's second sheet and the small file were joined.
+    EXPECT_EQ(rig.Matching("insertTransferable").size(), 2);
+    EXPECT_EQ(result.BlocksPasted, 2);
+    EXPECT_EQ(rig.Matching("Close(Source").size(), 2);
+    EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, ABlockThatReachesTheLastRowExactlyFillsTheSheet) {
+    Rig rig;
+    rig.suite.Room = {1048566, 1048576};
+    rig.AddFile("/data/exact.ods", {{0, 0, 0, 9}, {0, 0, 0, 0}});
 
     rig.run.Run();
 
+    // Ten rows end on the last row; nothing can follow them.
+    EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
     ASSERT_EQ(rig.report.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(rig.report.Reports[0].Description.contains("does not fit")) << rig.report.Reports[0].Description.toStdString();
-    EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);  // only the small file
+    EXPECT_TRUE(rig.report.Reports[0].Description.contains("\"Sheet2\" of /data/exact.ods")) << rig.report.Reports[0].Description;
+    EXPECT_TRUE(rig.report.Reports[0].Description.contains("filled to its last row"));
+}
+
+TEST(JoinRun, AFailureAfterTheLoadClosesTheFile) {
+    Rig rig;
+    rig.suite.FailingCall = "getByIndex(1)";
+    rig.AddFile("/data/a.ods", {{0, 0, 1, 1}, {0, 0, 1, 1}});
+    rig.AddFile("/data/b.ods", {{0, 0, 1, 1}});
+
+    rig.run.Run();
+
+    EXPECT_EQ(rig.report.Steps(), std::vector<int>{128});
+    // The first file's first sheet stays joined, the file is closed, the next file follows.
+    EXPECT_EQ(rig.Matching("insertTransferable").size(), 2);
+    EXPECT_EQ(rig.Matching("Close(Source, 0)").size(), 2);
     EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, LostSuiteOrClosedTargetEndsTheRunWithOneReport) {
+    struct Case {
+        const char* Name;
+        std::function<void(Rig&)> Arrange;
+        const char* Reason;
+    };
+    const std::vector<Case> cases = {
+        {"suite lost", [](Rig& rig) { rig.suite.LostAtLoadOf = "file:///data/f2.ods"; }, "gone away"},
+        {"target closed",
+         [](Rig& rig) {
+             int yields = 0;
+             // While the first file's sheet is being moved.
+             rig.window.OnYield = [&rig, yields]() mutable {
+                 if (++yields == 3) rig.suite.TargetClosed = true;
+             };
+         },
+         "joined document was closed"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        for (int i = 1; i <= 4; ++i) rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 1, 1}});
+        c.Arrange(rig);
+
+        const JoinResult result = rig.run.Run();
+
+        ASSERT_EQ(rig.report.Steps(), std::vector<int>{128}) << c.Name;
+        const QString& text = rig.report.Reports[0].Description;
+        EXPECT_TRUE(text.contains(c.Reason)) << text;
+        EXPECT_TRUE(text.contains("not joined: f2.ods, f3.ods, f4.ods")) << text;
+        EXPECT_TRUE(result.Ended);
+        EXPECT_EQ(result.NotJoined, (QStringList{"/data/f2.ods", "/data/f3.ods", "/data/f4.ods"})) << c.Name;
+        EXPECT_EQ(rig.Matching("loadComponentFromURL(file://").size(), 2) << c.Name;
+        // Nothing more is asked of the suite; the window is ready for the next run.
+        EXPECT_TRUE(rig.Matching("removeByName").isEmpty());
+        EXPECT_TRUE(rig.Matching("FindFormula").isEmpty());
+        EXPECT_TRUE(rig.Matching("notice").isEmpty()) << c.Name;
+        EXPECT_EQ(rig.log.mid(rig.log.size() - 3), (QStringList{"pointer 0", "progress 0", "text Progress Bar"}));
+        EXPECT_FALSE(rig.run.JoinRunning());
+    }
+}
+
+TEST(JoinRun, CalculationIsOffWhileBlocksArriveAndStaysOffForFormulasThatFetch) {
+    for (const QString found : {"", "=WEBSERVICE(\"http://example.org/rate\")"}) {
+        Rig rig;
+        rig.suite.FoundFormula = found;
+        rig.AddFile("/data/a.ods", {{0, 0, 1, 1}});
+
+        rig.run.Run();
+
+        const QStringList switches = rig.Matching("enableAutomaticCalculation");
+        const QStringList notices = rig.Matching("notice");
+        if (found.isEmpty()) {
+            EXPECT_EQ(switches, (QStringList{"enableAutomaticCalculation(Target, false)",
+                                             "enableAutomaticCalculation(Target, true)"}));
+            EXPECT_EQ(notices, QStringList{"notice Done."});
+        } else {
+            EXPECT_EQ(switches, QStringList{"enableAutomaticCalculation(Target, false)"});
+            ASSERT_EQ(notices.size(), 2);
+            EXPECT_TRUE(notices[0].contains(found)) << notices[0];
+            EXPECT_TRUE(notices[0].contains("AutoCalculate"));
+            EXPECT_EQ(notices[1], "notice Done.");
+        }
+        EXPECT_TRUE(rig.report.Reports.empty());
+    }
+}
+
+TEST(FormulasReachingOut, WebFunctionsAndLinksToOtherComputers) {
+    const QRegularExpression pattern(FormulasReachingOut, QRegularExpression::CaseInsensitiveOption);
+    const std::vector<std::pair<QString, bool>> cases = {
+        {"=WEBSERVICE(\"http://example.org/\")", true},
+        {"=FILTERXML(WEBSERVICE(A1);\"//x\")", true},
+        {"=webservice (A1)", true},
+        {"='http://example.org/data.ods'#$Sheet1.A1", true},
+        {"=INDIRECT(\"'https://example.org/d.xlsx'#$Sheet1.A1\")", true},
+        {"='file:///home/me/data.ods'#$Sheet1.A1", false},
+        {"=SUM(A1:A9)", false},
+        {"=HYPERLINK(\"http://example.org/\")", false},
+    };
+    for (const auto& [formula, reaches] : cases) {
+        EXPECT_EQ(pattern.match(formula).hasMatch(), reaches) << formula.toStdString();
+    }
+}
+
+TEST(JoinRun, FileThatYieldsNoCellIsReportedUnlessItSaysItIsEmpty) {
+    for (const std::int64_t stated : {std::int64_t(-1), std::int64_t(0), std::int64_t(12)}) {
+        Rig rig;
+        rig.AddFile("/data/blank.xlsx", {{0, 0, 0, 0}, {0, 0, 0, 0}});
+        rig.suite.Documents["file:///data/blank.xlsx"].FirstCellEmpty = true;
+        rig.suite.Documents["file:///data/blank.xlsx"].StatedCells = stated;
+
+        rig.run.Run();
+
+        if (stated == 0) {
+            EXPECT_TRUE(rig.report.Reports.empty());
+        } else {
+            ASSERT_EQ(rig.report.Steps(), std::vector<int>{128}) << stated;
+            EXPECT_TRUE(rig.report.Reports[0].Description.contains("No cell could be read from /data/blank.xlsx"));
+        }
+        EXPECT_EQ(rig.Matching("Close(Source, 0)").size(), 1);
+    }
+}
+
+TEST(JoinRun, ReferencesToOtherFilesAreKeptBlockByBlockOrReported) {
+    Rig rig;
+    rig.suite.Room = {7, 1048576};
+    rig.AddFile("/data/links.ods", {{0, 0, 1, 1}, {0, 0, 2, 2}});
+    rig.suite.Documents["file:///data/links.ods"].ExternalReferences = true;
+
+    rig.run.Run();
+
+    EXPECT_EQ(rig.Matching("KeepExternalReferences"),
+              (QStringList{"KeepExternalReferences(Source, Range, TargetController, 7)",
+                           "KeepExternalReferences(Source, Range, TargetController, 7)"}));
+    EXPECT_TRUE(rig.report.Reports.empty());
+
+    Rig failing;
+    failing.AddFile("/data/links.ods", {{0, 0, 1, 1}, {0, 0, 2, 2}});
+    failing.suite.Documents["file:///data/links.ods"].ExternalReferences = true;
+    failing.suite.KeepingFails = "no cache";
+    failing.run.Run();
+    ASSERT_EQ(failing.report.Steps(), (std::vector<int>{128, 128}));
+    EXPECT_TRUE(failing.report.Reports[1].Description.contains("\"Sheet2\" of /data/links.ods was joined"));
+    EXPECT_EQ(failing.Matching("insertTransferable").size(), 2);
 }
 
 TEST(JoinRun, AbsentSuiteReportsEveryStepThatNeedsIt) {
@@ -271,6 +438,32 @@ TEST(JoinRun, AbsentSuiteReportsEveryStepThatNeedsIt) {
     EXPECT_FALSE(result.TargetDocument);
     EXPECT_EQ(result.Failures, 6);
     EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(TextImport, EncodingAndSeparatorFromTheFirstBytes) {
+    using Encoding = TextImport::Encoding;
+    struct Case {
+        const char* Name;
+        QByteArray Sample;
+        bool Complete;
+        TextImport Expected;
+    };
+    const std::vector<Case> cases = {
+        {"utf-8", "Name,City\n\xC3\x85sa,Malm\xC3\xB6\n", true, {Encoding::Utf8, ','}},
+        {"byte-order mark", "\xEF\xBB\xBFName;City\n\xC3\x85sa;Malm\xC3\xB6\n", true, {Encoding::Utf8, ';'}},
+        {"windows-1252", "Name;City\n\xC5sa;Malm\xF6\n", true, {Encoding::Legacy, ';'}},
+        {"overlong utf-8 is not utf-8", "a,\xC0\xAF\n", true, {Encoding::Legacy, ','}},
+        {"tabs", "a\tb\tc\n1\t2\t3\n", true, {Encoding::Utf8, '\t'}},
+        {"decimal commas in semicolon fields", "a;b\n1,5;2,5\n3,25;4\n", true, {Encoding::Utf8, ';'}},
+        {"separators inside quotes do not count", "\"x;y;z\",b\n\"1;2\",3\n", true, {Encoding::Utf8, ','}},
+        {"a quoted line break", "a;b\n\"two\nlines\";c\n", true, {Encoding::Utf8, ';'}},
+        {"one column", "only\nvalues\n", true, {Encoding::Utf8, ','}},
+        {"empty", "", true, {Encoding::Utf8, ','}},
+        // A sample cut in the middle of a character and of a line.
+        {"cut short", "a;b\nc;d\n\xC3\x85,\xC3", false, {Encoding::Utf8, ';'}},
+        {"cut short but complete", "a;b\n\xC3", true, {Encoding::Legacy, ';'}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DetectTextImport(c.Sample, c.Complete), c.Expected) << c.Name;
 }
 
 TEST(FileUrl, PercentEncodesTheAbsolutePath) {
@@ -289,7 +482,7 @@ TEST(FileUrl, PercentEncodesTheAbsolutePath) {
 TEST(FileUrl, AppenderLeavesTheUrlInTheCallersVariable) {
     QStringList log;
     FakeOfficeSuite suite(log);
-    SheetAppender appender(suite, [] {});
+    SheetAppender appender(suite, [] {}, [](const QString&) {});
     QString path = "/data/no such.ods";
     EXPECT_THROW(appender.AppendCalcFile(SuiteRef(), SuiteRef(), path), RunTimeError);
     EXPECT_EQ(path, "file:///data/no%20such.ods");

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <functional>
 
+#include <signal.h>
+
 #include "JoinCommand.h"
+#include "LoopbackServer.h"
 #include "OutputFile.h"
 #include "QtPrinting.h"
 #include "Recorders.h"
@@ -262,6 +265,7 @@ protected:
     Outcome Run(const QStringList& arguments, const QString& temporaryFolder = {},
                 const std::function<void()>& inChild = {}) {
         QProcess process;
+        if (!workingFolder_.isEmpty()) process.setWorkingDirectory(workingFolder_);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The program keeps its suite profile in the cache folder; keep the tests' apart.
         environment.insert("XDG_CACHE_HOME", QStringLiteral(TESSALY_TEST_CACHE));
@@ -270,12 +274,19 @@ protected:
         if (inChild) process.setChildProcessModifier(inChild);
         process.start(QStringLiteral(TESSALY_JOIN_PROGRAM), arguments);
         Outcome outcome;
-        if (!process.waitForStarted() || !process.waitForFinished(240000)) {
+        if (!process.waitForStarted()) {
+            ADD_FAILURE() << "tessaly-join did not start";
+            return {};
+        }
+        // Known only while it runs.
+        const qint64 pid = process.processId();
+        if (whileRunning_) whileRunning_(process);
+        if (!process.waitForFinished(240000)) {
             ADD_FAILURE() << "tessaly-join did not finish";
             process.kill();
             return outcome;
         }
-        outcome.Pid = process.processId();
+        outcome.Pid = pid;
         outcome.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         outcome.Out = QString::fromUtf8(process.readAllStandardOutput());
         outcome.Err = QString::fromUtf8(process.readAllStandardError());
@@ -291,6 +302,9 @@ protected:
 
     QTemporaryDir folder_;
     QString a_, b_;
+    QString workingFolder_;
+    /// Runs once the program has started, before it is waited for.
+    std::function<void(QProcess&)> whileRunning_;
 };
 
 TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
@@ -389,6 +403,71 @@ TEST_F(JoinProgram, LeavesNoSuiteRunning) {
     // The program's private suite listens on a pipe named after the program's process.
     const QString pipe = QStringLiteral("name=tessaly-join-%1-%2;").arg(getuid()).arg(o.Pid);
     EXPECT_TRUE(ProcessesWhoseCommandLineHolds(pipe).isEmpty());
+}
+
+TEST_F(JoinProgram, NothingJoinedLeavesAnExistingOutputAsItWas) {
+    const QString output = folder_.filePath("out.ods");
+    QFile previous(output);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("an earlier result");
+    previous.close();
+    // An empty argument must not stand for the current folder, which holds a.ods.
+    workingFolder_ = folder_.path();
+
+    for (const QStringList& inputs : {QStringList{folder_.filePath("missing.ods")}, QStringList{""}}) {
+        const Outcome o = Run(QStringList{"-o", output} + inputs);
+
+        EXPECT_EQ(o.ExitCode, JoinExit::NothingWritten) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.contains("nothing could be joined")) << o.Err.toStdString();
+        EXPECT_TRUE(o.Out.isEmpty());
+        QFile after(output);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), "an earlier result");
+    }
+}
+
+TEST_F(JoinProgram, SuiteThatGoesAwayMidRunWritesNothing) {
+    const QString output = folder_.filePath("out.ods");
+    whileRunning_ = [](QProcess& process) {
+        // Once the program is at work on its files, its suite dies as in a crash.
+        process.setReadChannel(QProcess::StandardError);
+        while (!process.peek(1 << 20).contains("[2/") && process.waitForReadyRead(60000)) {
+        }
+        for (const int pid : ChildProcessesOf(int(process.processId()))) kill(pid, SIGKILL);
+    };
+    QStringList inputs{"-o", output};
+    for (int i = 0; i < 40; ++i) inputs << (i % 2 ? a_ : b_);
+    for (int round = 1; round <= 3; ++round) {
+        const Outcome o = Run(inputs);
+
+        EXPECT_EQ(o.ExitCode, JoinExit::NothingWritten) << o.Err.toStdString();
+        EXPECT_EQ(o.Err.count("Application Error"), 1) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.contains("not joined: " + b_)) << o.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+        EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
+        // Inputs are opened read-only: an interrupted run leaves no lock file beside them.
+        EXPECT_TRUE(QDir(folder_.path()).entryList({".~lock*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(JoinProgram, JoiningAndSavingFetchNothingFromTheNetwork) {
+    LoopbackServer server;
+    const QString web = folder_.filePath("web.ods");
+    WriteSpreadsheet(web, {{"S", {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"}, {"B1", "=A1&\"!\""}}}});
+    ASSERT_GT(server.Requests(), 0);
+    server.ResetCount();
+    const QString output = folder_.filePath("out.ods");
+
+    const Outcome o = Run({"-o", output, a_, web});
+
+    EXPECT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    EXPECT_TRUE(o.Err.contains("AutoCalculate")) << o.Err.toStdString();
+    EXPECT_EQ(server.Requests(), 0);
+    const auto document = OpenDocument(output);
+    EXPECT_EQ(TextAt(document, "A4"), "fresh");
+    EXPECT_EQ(TextAt(document, "B4"), "fresh!");
+    CloseDocument(document);
+    EXPECT_EQ(server.Requests(), 0);
 }
 
 }  // namespace

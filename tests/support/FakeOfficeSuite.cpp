@@ -34,7 +34,10 @@ QString Describe(const PropertyValues& values) {
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void FakeOfficeSuite::Log(const QString& call) { log_ << call; }
+void FakeOfficeSuite::Log(const QString& call) {
+    log_ << call;
+    if (call == FailingCall) throw RunTimeError(QStringLiteral("%1 failed").arg(call));
+}
 
 SuiteRef FakeOfficeSuite::Make(const QString& name, const QString& document, int sheet) {
     auto object = std::make_shared<FakeObject>();
@@ -77,6 +80,7 @@ SuiteRef FakeOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QS
         targetSheets_ = NewDocumentSheets;
         return Make(QStringLiteral("Target"), url);
     }
+    if (url == LostAtLoadOf) throw SuiteLostError(QStringLiteral("The office suite has gone away"));
     if (Documents.count(url) == 0) throw RunTimeError(QStringLiteral("File not found: ") + url);
     return Make(QStringLiteral("Source"), url);
 }
@@ -167,6 +171,9 @@ void FakeOfficeSuite::Close(const SuiteRef& document, std::int16_t deliverOwners
 SuiteRef FakeOfficeSuite::getController(const SuiteRef& frame) {
     const FakeObject& f = Get(frame);
     Log(QStringLiteral("getController(%1)").arg(f.Name));
+    if (TargetClosed && f.Name == QLatin1String("TargetFrame")) {
+        throw DocumentClosedError(QStringLiteral("getController: the document was closed"));
+    }
     return Make(QString(f.Name).replace(QLatin1String("Frame"), QLatin1String("Controller")), f.Document);
 }
 
@@ -186,6 +193,50 @@ CursorRoom FakeOfficeSuite::CellCursorRoom(const SuiteRef& controller) {
     Log(QStringLiteral("CellCursorRoom(%1)").arg(NameOf(controller)));
     Get(controller);
     return Room;
+}
+
+QString FakeOfficeSuite::getName(const SuiteRef& sheet) {
+    const FakeObject& s = Get(sheet);
+    Log(QStringLiteral("getName(%1)").arg(s.Name));
+    return s.Name;
+}
+
+void FakeOfficeSuite::enableAutomaticCalculation(const SuiteRef& document, bool enable) {
+    Log(QStringLiteral("enableAutomaticCalculation(%1, %2)")
+            .arg(NameOf(document), enable ? QStringLiteral("true") : QStringLiteral("false")));
+    Get(document);
+}
+
+QString FakeOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& regularExpression) {
+    Log(QStringLiteral("FindFormula(%1)").arg(NameOf(sheet)));
+    Get(sheet);
+    return FoundFormula;
+}
+
+bool FakeOfficeSuite::HasExternalReferences(const SuiteRef& document) {
+    const FakeObject& d = Get(document);
+    Log(QStringLiteral("HasExternalReferences(%1)").arg(d.Name));
+    return Documents.at(d.Document).ExternalReferences;
+}
+
+void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
+                                             const SuiteRef& targetController, std::int32_t targetRow) {
+    Log(QStringLiteral("KeepExternalReferences(%1, %2, %3, %4)")
+            .arg(NameOf(sourceDocument), NameOf(sourceBlock), NameOf(targetController))
+            .arg(targetRow));
+    if (!KeepingFails.isEmpty()) throw RunTimeError(KeepingFails);
+}
+
+bool FakeOfficeSuite::IsEmptyRange(const SuiteRef& range) {
+    const FakeObject& r = Get(range);
+    Log(QStringLiteral("IsEmptyRange(%1)").arg(r.Name));
+    return Documents.at(r.Document).FirstCellEmpty;
+}
+
+std::int64_t FakeOfficeSuite::StatedCellCount(const SuiteRef& document) {
+    const FakeObject& d = Get(document);
+    Log(QStringLiteral("StatedCellCount(%1)").arg(d.Name));
+    return Documents.at(d.Document).StatedCells;
 }
 
 }  // namespace tessaly::test

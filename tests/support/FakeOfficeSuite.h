@@ -13,6 +13,12 @@ namespace tessaly::test {
 /// A document the fake suite can open: the used area of each sheet.
 struct FakeDocument {
     std::vector<CellRangeAddress> UsedAreas;
+    /// Whether its formulas refer to other files.
+    bool ExternalReferences = false;
+    /// Whether a block whose used area is A1 alone holds nothing.
+    bool FirstCellEmpty = false;
+    /// The cell count the document states of itself; -1 for none.
+    std::int64_t StatedCells = -1;
 };
 
 /// An office suite that records every call, in order, into a shared log.
@@ -30,6 +36,16 @@ public:
     CursorRoom Room{0, 1048576};
     /// When set, creating the service manager fails (the suite is absent).
     bool Absent = false;
+    /// When set, the joined document has been closed: its frame shows nothing.
+    bool TargetClosed = false;
+    /// Loading this URL finds the suite gone.
+    QString LostAtLoadOf;
+    /// What a search of the joined sheet's formulas finds.
+    QString FoundFormula;
+    /// Keeping the references of a block fails with this text, when set.
+    QString KeepingFails;
+    /// The call, as the log shows it, that fails (once logged).
+    QString FailingCall;
 
     /// Sheet names left in the new document that was created last.
     QStringList TargetSheetsLeft() const { return targetSheets_; }
@@ -60,6 +76,14 @@ public:
     SuiteRef getTransferable(const SuiteRef& controller) override;
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
     CursorRoom CellCursorRoom(const SuiteRef& controller) override;
+    QString getName(const SuiteRef& sheet) override;
+    void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
+    QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
+    bool HasExternalReferences(const SuiteRef& document) override;
+    void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
+                                const SuiteRef& targetController, std::int32_t targetRow) override;
+    bool IsEmptyRange(const SuiteRef& range) override;
+    std::int64_t StatedCellCount(const SuiteRef& document) override;
 
 private:
     void Log(const QString& call);

@@ -13,8 +13,14 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/XDesktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
@@ -140,9 +146,11 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
             cell->setPropertyValue("NumberFormat", uno::Any(key));
         }
     }
+    uno::Reference<sheet::XCalculatable>(document, uno::UNO_QUERY_THROW)->calculateAll();
+    const uno::Any filter(path.endsWith(".xlsx") ? rtl::OUString("Calc MS Excel 2007 XML") : rtl::OUString("calc8"));
     auto arguments = password.isEmpty()
-                         ? Properties({{"FilterName", uno::Any(rtl::OUString("calc8"))}, {"Overwrite", uno::Any(true)}})
-                         : Properties({{"FilterName", uno::Any(rtl::OUString("calc8"))},
+                         ? Properties({{"FilterName", filter}, {"Overwrite", uno::Any(true)}})
+                         : Properties({{"FilterName", filter},
                                        {"Overwrite", uno::Any(true)},
                                        {"Password", uno::Any(ToOUString(password))}});
     uno::Reference<frame::XStorable>(document, uno::UNO_QUERY_THROW)->storeToURL(Url(path), arguments);
@@ -200,6 +208,44 @@ QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QStr
     return ToQString(code);
 }
 
+QString FormulaAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
+    const uno::Reference<table::XCellRange> cell(SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
+    return ToQString(cell->getCellByPosition(0, 0)->getFormula());
+}
+
+QString TextAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
+    const uno::Reference<table::XCellRange> cell(SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
+    return ToQString(uno::Reference<text::XTextRange>(cell->getCellByPosition(0, 0), uno::UNO_QUERY_THROW)->getString());
+}
+
+namespace {
+std::vector<uno::Reference<frame::XModel>> OpenDocuments() {
+    const auto context = TestSession()->Context();
+    const uno::Reference<frame::XDesktop> desktop(
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
+        uno::UNO_QUERY_THROW);
+    std::vector<uno::Reference<frame::XModel>> models;
+    const auto documents = desktop->getComponents()->createEnumeration();
+    while (documents->hasMoreElements()) {
+        const uno::Reference<frame::XModel> model(documents->nextElement(), uno::UNO_QUERY);
+        if (model.is()) models.push_back(model);
+    }
+    return models;
+}
+}  // namespace
+
+QStringList OpenDocumentUrls() {
+    QStringList urls;
+    for (const auto& model : OpenDocuments()) urls << ToQString(model->getURL());
+    return urls;
+}
+
+void CloseNewDocuments() {
+    for (const auto& model : OpenDocuments()) {
+        if (model->getURL().isEmpty()) CloseDocument(model);
+    }
+}
+
 void WriteTruncatedCopy(const QString& from, const QString& to) {
     QFile whole(from);
     QFile truncated(to);
@@ -218,6 +264,20 @@ QList<int> ProcessesWhoseCommandLineHolds(const QString& text) {
         if (commandLine.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(commandLine.readAll()).contains(text)) {
             found << QFileInfo(folder).fileName().toInt();
         }
+    }
+    return found;
+}
+
+QList<int> ChildProcessesOf(int pid) {
+    QList<int> found;
+    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        QFile status(processes.next() + "/stat");
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = status.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == pid) found << QFileInfo(processes.filePath()).fileName().toInt();
     }
     return found;
 }

@@ -26,7 +26,8 @@ struct SheetSpec {
     std::vector<std::pair<QString, QString>> Formats = {};
 };
 
-/// Writes an .ods file; with a password, an encrypted one.
+/// Writes an .ods file (an .xlsx one when the path says so); with a password, an encrypted one.
+/// Formulas are calculated before the file is written.
 void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
                       const QString& password = {});
 
@@ -45,10 +46,23 @@ QStringList SheetNames(const css::uno::Reference<css::uno::XInterface>& document
 /// The number format of one cell of the first sheet, as its format code.
 QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 
+/// The formula (or the content, for other cells) and the shown text of one cell of the first
+/// sheet.
+QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
+QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
+
+/// The URLs of the documents open in the test suite (new ones have none: "").
+QStringList OpenDocumentUrls();
+/// Closes the documents of the test suite that were never saved, as a user closes a window.
+void CloseNewDocuments();
+
 /// Writes the first half of a file to another, as a damaged download would leave it.
 void WriteTruncatedCopy(const QString& from, const QString& to);
 
 /// The processes whose command line holds the text.
 QList<int> ProcessesWhoseCommandLineHolds(const QString& text);
+
+/// The processes whose parent is `pid`.
+QList<int> ChildProcessesOf(int pid);
 
 }  // namespace tessaly::test

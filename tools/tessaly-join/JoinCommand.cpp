@@ -98,6 +98,10 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
         } else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             parsed.Error = QStringLiteral("unknown option %1").arg(a);
             return parsed;
+        } else if (a.isEmpty()) {
+            // Made absolute it would name the current folder and join all of it; kept empty, it
+            // is reported as the input that cannot be joined that it is.
+            parsed.Inputs << a;
         } else {
             parsed.Inputs << QFileInfo(a).absoluteFilePath();
         }
@@ -275,6 +279,22 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     const JoinResult result = run.Run();
     if (!result.TargetDocument) {
         err << "tessaly-join: no joined document was made; " << parsed.Output << " is left as it was\n";
+        return JoinExit::NothingWritten;
+    }
+    // A run that stopped half way, or joined nothing at all, would write a document that looks
+    // like a result; an OUTPUT from an earlier run is worth more.
+    if (result.Ended || result.BlocksPasted == 0) {
+        for (const QString& path : result.NotJoined) err << "tessaly-join: not joined: " << path << "\n";
+        err << "tessaly-join: " << (result.Ended ? "the join stopped before its end" : "nothing could be joined")
+            << "; nothing was written, " << parsed.Output << " is left as it was\n";
+        if (!result.Ended) {
+            try {
+                suite.Close(result.TargetDocument, 0);
+            } catch (const RunTimeError&) {
+                // The suite is ended next; the document goes with it.
+            }
+        }
+        session->Shutdown();
         return JoinExit::NothingWritten;
     }
 

@@ -1,0 +1,129 @@
+#include "TextImport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
+
+namespace tessaly {
+
+namespace {
+
+constexpr qint64 SampleSize = 64 * 1024;
+constexpr int LinesLooked = 50;
+constexpr std::array<char, 3> Separators = {',', ';', '\t'};
+
+bool StartsWithByteOrderMark(const QByteArray& bytes) { return bytes.startsWith("\xEF\xBB\xBF"); }
+
+// True when the bytes are well-formed UTF-8; a sequence cut short by the end of an
+// incomplete sample is forgiven.
+bool IsUtf8(const QByteArray& bytes, bool complete) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        int length = 0;
+        char32_t least = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > n) return !complete && std::all_of(p + i + 1, p + n, [](unsigned char b) {
+            return (b & 0xC0) == 0x80;
+        });
+        char32_t code = c & (0xFF >> (length + 1));
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// How often each separator occurs outside quoted fields, line by line. A quoted field may hold
+// separators and line breaks of its own.
+std::vector<std::array<int, 3>> CountPerLine(const QByteArray& bytes, bool complete) {
+    std::vector<std::array<int, 3>> lines;
+    std::array<int, 3> current{};
+    bool quoted = false;
+    bool anything = false;
+    for (const char c : bytes) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            if (anything) lines.push_back(current);
+            current = {};
+            anything = false;
+            if (int(lines.size()) == LinesLooked) return lines;
+            continue;
+        } else if (!quoted) {
+            for (std::size_t s = 0; s < Separators.size(); ++s) {
+                if (c == Separators[s]) ++current[s];
+            }
+        }
+        anything = true;
+    }
+    // The last line of a sample cut short may be cut in the middle.
+    if (anything && (complete || lines.empty())) lines.push_back(current);
+    return lines;
+}
+
+}  // namespace
+
+TextImport DetectTextImport(const QByteArray& sample, bool complete) {
+    TextImport result;
+    const bool bom = StartsWithByteOrderMark(sample);
+    result.TextEncoding = bom || IsUtf8(sample, complete) ? TextImport::Encoding::Utf8
+                                                          : TextImport::Encoding::Legacy;
+
+    const auto lines = CountPerLine(bom ? sample.mid(3) : sample, complete);
+    // The separator is the one that gives most lines the same number of fields; then the one
+    // that gives more fields.
+    int bestLines = 0;
+    int bestCount = 0;
+    for (std::size_t s = 0; s < Separators.size(); ++s) {
+        std::map<int, int> linesByCount;
+        for (const auto& counts : lines) {
+            if (counts[s] > 0) ++linesByCount[counts[s]];
+        }
+        for (const auto& [count, lineCount] : linesByCount) {
+            if (lineCount > bestLines || (lineCount == bestLines && count > bestCount)) {
+                bestLines = lineCount;
+                bestCount = count;
+                result.Separator = Separators[s];
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<TextImport> TextImportFor(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv") && suffix != QLatin1String("tab")) {
+        return std::nullopt;
+    }
+    // Never opened unless it is a regular file: a pipe would wait for a writer.
+    if (!info.isFile()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray sample = file.read(SampleSize);
+    return DetectTextImport(sample, file.atEnd());
+}
+
+}  // namespace tessaly
