@@ -204,7 +204,7 @@ TEST_F(RealJoin, SuiteThatGoesAwayMidRunIsReportedForEveryFileLeft) {
     for (const QString& p : {a, b, b}) list_.Append(p);
     SuiteSettings settings;
     settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-    settings.PipeName = QStringLiteral("tessaly-crash-test-%1").arg(getpid());
+    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-crash-test-%1").arg(getpid()));
     settings.ProfileFolder = folder_.filePath("profile");
     auto session = std::make_shared<UnoSession>(settings);
     UnoOfficeSuite suite(session);
@@ -237,7 +237,7 @@ TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     qputenv("HOME", folder_.filePath("home").toLocal8Bit());
     SuiteSettings settings;
     settings.SuiteMode = SuiteSettings::Mode::UserSuite;
-    settings.PipeName = QStringLiteral("tessaly-visible-test-%1").arg(getpid());
+    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-visible-test-%1").arg(getpid()));
     auto session = std::make_shared<UnoSession>(settings);
     UnoOfficeSuite suite(session);
     const JoinResult result = JoinRun(suite, window_, report_).Run();

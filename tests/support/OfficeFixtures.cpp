@@ -93,7 +93,7 @@ std::shared_ptr<UnoSession> TestSession() {
     if (!environment->session) {
         SuiteSettings settings;
         settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-        settings.PipeName = QStringLiteral("tessaly-test-%1").arg(getpid());
+        settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-test-%1").arg(getpid()));
         // Test programs running at the same time cannot share a profile: the later ones get a
         // fresh one of their own.
         const QString kept = QStringLiteral(TESSALY_TEST_PROFILE);
