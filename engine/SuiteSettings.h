@@ -40,7 +40,7 @@ QString FindSoffice();
 /// The pipe name the desktop program uses for the user's suite.
 QString UserSuitePipeName();
 
-/// A pipe name for a private suite: the prefix and a part nobody can predict.
+/// A pipe name for a private suite: the prefix and a random tail nobody can predict.
 QString PrivatePipeName(const QString& prefix);
 
 }  // namespace tessaly

@@ -226,8 +226,8 @@ QString FindSoffice() {
 QString UserSuitePipeName() { return QStringLiteral("tessaly-%1").arg(getuid()); }
 
 QString PrivatePipeName(const QString& prefix) {
-    const quint64 part = QRandomGenerator::system()->generate64();
-    return prefix + QStringLiteral("-%1").arg(part, 16, 16, QLatin1Char('0'));
+    const quint64 tail = QRandomGenerator::system()->generate64();
+    return prefix + QStringLiteral("-%1").arg(tail, 16, 16, QLatin1Char('0'));
 }
 
 QString SuitePipePath(const QString& pipeName) {
@@ -334,40 +334,34 @@ bool UnoSession::EndsWithUs() const {
     return settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless || (startedHere_ && !answered_);
 }
 
+void UnoSession::CutBridge(bool forget) {
+    uno::Reference<lang::XComponent> bridge;
+    {
+        std::lock_guard<std::mutex> lock(bridgeMutex_);
+        bridge = bridge_;
+        if (forget) bridge_.clear();
+    }
+    if (!bridge.is()) return;
+    try {
+        // Releases a call that waits on the other side with an exception.
+        bridge->dispose();
+    } catch (const uno::RuntimeException&) {
+        // Already cut.
+    }
+}
+
 void UnoSession::GiveUp(int limitMs) {
     timedOutMs_ = limitMs;
     // Killed first: a suite that is stopped or stuck may not let go of the connection, and
     // cutting it is then all that is left to do.
     if (EndsWithUs()) process_.Signal(SIGKILL);
-    uno::Reference<lang::XComponent> bridge;
-    {
-        std::lock_guard<std::mutex> lock(bridgeMutex_);
-        bridge = bridge_;
-    }
-    if (bridge.is()) {
-        try {
-            bridge->dispose();
-        } catch (const uno::RuntimeException&) {
-            // Already cut.
-        }
-    }
+    CutBridge(false);
 }
 
 void UnoSession::Interrupt() {
     interrupted_ = true;
     if (EndsWithUs()) process_.Signal(SIGKILL);
-    uno::Reference<lang::XComponent> bridge;
-    {
-        std::lock_guard<std::mutex> lock(bridgeMutex_);
-        bridge = bridge_;
-    }
-    if (bridge.is()) {
-        try {
-            bridge->dispose();
-        } catch (const uno::RuntimeException&) {
-            // Already cut.
-        }
-    }
+    CutBridge(false);
 }
 
 SuiteLostError UnoSession::LostError(const QString& operation) const {
@@ -387,19 +381,7 @@ void UnoSession::DropConnection() {
     if (remote_.is()) lost_ = true;
     remote_.clear();
     sinceChecked_.invalidate();
-    uno::Reference<lang::XComponent> bridge;
-    {
-        std::lock_guard<std::mutex> lock(bridgeMutex_);
-        bridge = std::move(bridge_);
-        bridge_.clear();
-    }
-    if (bridge.is()) {
-        try {
-            bridge->dispose();
-        } catch (const uno::RuntimeException&) {
-            // Already cut.
-        }
-    }
+    CutBridge(true);
 }
 
 UnoSession::Attempt UnoSession::TryConnect(int limitMs) {
@@ -503,8 +485,15 @@ void UnoSession::StartSuite() {
     };
     startedHere_ = true;
     answered_ = false;
+    const auto start = [&](const QString& program, const SofficeProcess::Options& options) {
+        try {
+            process_.Start(program, arguments, options);
+        } catch (const RunTimeError& e) {
+            throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not start: %2").arg(soffice_, e.Description()));
+        }
+    };
     if (settings_.SuiteMode == SuiteSettings::Mode::UserSuite) {
-        process_.Start(soffice_, arguments, SofficeProcess::Options{});
+        start(soffice_, SofficeProcess::Options{});
         return;
     }
     if (!QDir().mkpath(settings_.ProfileFolder)) {
@@ -533,7 +522,7 @@ void UnoSession::StartSuite() {
     SofficeProcess::Options options;
     options.Private = true;
     options.Environment << QStringLiteral("TMPDIR=") + suiteTemp_->path();
-    process_.Start(QFileInfo(binary).isExecutable() ? binary : soffice_, arguments, options);
+    start(QFileInfo(binary).isExecutable() ? binary : soffice_, options);
 }
 
 uno::Reference<uno::XComponentContext> UnoSession::Context() {
@@ -557,41 +546,45 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
     }
 
     StartSuite();
-    QElapsedTimer timer;
-    timer.start();
-    const auto giveUp = [&](const QString& reason) {
-        process_.Stop(0);
-        RemoveSuiteFiles();
-        return SuiteLostError(QStringLiteral("LibreOffice (%1) did not %2").arg(soffice_, reason));
-    };
-    for (;;) {
-        if (interrupted_) {
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            ThrowIfInterrupted();
+            const qint64 left = settings_.StartTimeoutMs - timer.elapsed();
+            if (left <= 0) break;
+            // A suite that is starting may take the rest of its start time to answer at first.
+            const Attempt attempt = TryConnect(int(std::max<qint64>(left, settings_.ConnectTimeoutMs)));
+            if (attempt == Attempt::Connected) {
+                PrepareKeptProfile();
+                return remote_;
+            }
+            if (attempt == Attempt::NoAnswer) break;
+            int exitCode = 0;
+            if (!process_.Running(&exitCode)) {
+                if (settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless && exitCode == RestartRequested) {
+                    StartSuite();
+                } else if (exitCode != 0 || settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless) {
+                    throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not start: it stopped with exit code %2")
+                                             .arg(soffice_)
+                                             .arg(exitCode));
+                }
+                // A start program that ends well has handed our pipe to a suite that already
+                // runs; that suite answers on it soon.
+            }
+            QThread::msleep(50);
+        }
+        throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not answer within %2")
+                                 .arg(soffice_, Seconds(settings_.StartTimeoutMs)));
+    } catch (const SuiteLostError&) {
+        // A suite we started that never answered is ended, with what it left behind.
+        if (!answered_) {
+            NoteSuiteFiles(std::nullopt);
             process_.Stop(0);
             RemoveSuiteFiles();
-            throw LostError();
         }
-        const qint64 left = settings_.StartTimeoutMs - timer.elapsed();
-        if (left <= 0) break;
-        // A suite that is starting may take the rest of its start time to answer at first.
-        const Attempt attempt = TryConnect(int(std::max<qint64>(left, settings_.ConnectTimeoutMs)));
-        if (attempt == Attempt::Connected) {
-            PrepareKeptProfile();
-            return remote_;
-        }
-        if (attempt == Attempt::NoAnswer) break;
-        int exitCode = 0;
-        if (!process_.Running(&exitCode)) {
-            if (settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless && exitCode == RestartRequested) {
-                StartSuite();
-            } else if (exitCode != 0 || settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless) {
-                throw giveUp(QStringLiteral("start: it stopped with exit code %1").arg(exitCode));
-            }
-            // A start program that ends well has handed our pipe to a suite that already
-            // runs; that suite answers on it soon.
-        }
-        QThread::msleep(50);
+        throw;
     }
-    throw giveUp(QStringLiteral("answer within %1").arg(Seconds(settings_.StartTimeoutMs)));
 }
 
 void UnoSession::PrepareKeptProfile() {

@@ -96,6 +96,8 @@ private:
     /// True when the connection we hold still answers; drops it when it does not.
     bool ConnectionAnswers();
     void DropConnection();
+    /// Disposes the bridge we hold; `forget` drops it as well. Safe from any thread.
+    void CutBridge(bool forget);
     void StartSuite();
     void PrepareKeptProfile();
     /// On the watchdog's thread: a call took longer than `limitMs`.

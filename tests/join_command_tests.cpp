@@ -181,7 +181,7 @@ TEST_F(JoinProgram, LeavesNoSuiteRunning) {
     ASSERT_EQ(o.ExitCode, 0) << o.Err.toStdString();
 
     // The program's private suite listens on a pipe named after the program's process, with
-    // a part nobody can guess.
+    // a random tail nobody can guess.
     const QString pipe = QStringLiteral("name=tessaly-join-%1-%2-").arg(getuid()).arg(o.Pid);
     EXPECT_TRUE(ProcessesWhoseCommandLineHolds(pipe).isEmpty());
 }

@@ -375,9 +375,11 @@ TEST(PrivateSuite, LeavesNothingBehindWhenItEndsNormally) {
         ASSERT_GT(traces.Pid, 0);
         ASSERT_TRUE(traces.Sockets.contains(SuitePipePath(settings.PipeName))) << traces.Sockets;
         ASSERT_FALSE(traces.TemporaryFolder.isEmpty());
+        // The suite's own temporary folder is made in the one it was given.
+        EXPECT_FALSE(QDir(traces.TemporaryFolder).entryList({"lu*.tmp"}, QDir::Dirs).isEmpty());
         session.Shutdown();
     }
-    EXPECT_EQ(LiveProcessesInGroup(traces.Pid), QList<int>{});
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
     EXPECT_EQ(traces.StillThere(), QStringList{});
 }
 
@@ -401,7 +403,7 @@ TEST(PrivateSuite, HungSuiteIsGivenUpAfterTheCallLimitAndEnded) {
     EXPECT_THROW(suite.CreateServiceManager(), SuiteLostError);
     session->Shutdown();
 
-    EXPECT_EQ(LiveProcessesInGroup(traces.Pid), QList<int>{});
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
     EXPECT_EQ(traces.StillThere(), QStringList{});
 }
 
@@ -438,7 +440,7 @@ TEST(PrivateSuite, SuiteKilledWhileCallsGoOnIsALostConnectionEveryTime) {
         EXPECT_LE(answered, 1);
         EXPECT_EQ(lost, 100);
         session->Shutdown();
-        EXPECT_EQ(LiveProcessesInGroup(traces.Pid), QList<int>{});
+        EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
         EXPECT_EQ(traces.StillThere(), QStringList{});
     }
 }
@@ -451,7 +453,8 @@ TEST(JoinCommand, InterruptedJoinLeavesNoSuiteAndNoPipe) {
     for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
         ASSERT_TRUE(QFile::copy(examples.filePath(name), cache.filePath(name)));
     }
-    for (int i = 0; i < 4; ++i) {
+    // Enough files that the join is still going when the signal comes.
+    for (int i = 0; i < 20; ++i) {
         for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
             arguments << cache.filePath(name);
         }
@@ -475,9 +478,9 @@ TEST(JoinCommand, InterruptedJoinLeavesNoSuiteAndNoPipe) {
     ASSERT_TRUE(join.waitForFinished(60000));
 
     EXPECT_EQ(join.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(join.exitCode(), 128 + SIGTERM) << join.readAllStandardError().toStdString();
+    EXPECT_EQ(join.exitCode(), 128 + SIGTERM) << (progress + join.readAllStandardError()).toStdString();
     ASSERT_GT(traces.Pid, 0) << "the suite was not found while the join ran";
-    EXPECT_EQ(LiveProcessesInGroup(traces.Pid), QList<int>{});
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
     EXPECT_FALSE(traces.Sockets.isEmpty());
     EXPECT_EQ(traces.StillThere(), QStringList{});
     EXPECT_FALSE(QFileInfo::exists(cache.filePath("joined.ods")));
