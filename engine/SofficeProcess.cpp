@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
@@ -50,6 +53,20 @@ void ExecChild(char* const* argv, char* const* envp, bool isPrivate, pid_t paren
 }
 
 QByteArray NameOf(const QByteArray& entry) { return entry.left(entry.indexOf('=')); }
+
+// Zombies do not count: nobody may be there to reap the ones that lost their parent.
+bool GroupHasLiveMembers(pid_t group) {
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        QFile stat(processes.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // The fields after the name, which may hold spaces and brackets: state, ppid, pgrp.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() >= 3 && fields[2].toInt() == group && fields[0] != "Z") return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -163,9 +180,17 @@ void SofficeProcess::Stop(int graceMs) {
         Signal(SIGKILL);
         QThread::msleep(10);
     }
+    // What the leader started (the children of a start script, the helpers the suite runs)
+    // goes with it, and is waited for: nothing may write into the suite's folders once they
+    // are cleaned up.
+    const pid_t group = Id();
+    timer.restart();
+    do {
+        kill(-group, SIGKILL);
+        if (!GroupHasLiveMembers(group)) break;
+        QThread::msleep(10);
+    } while (timer.elapsed() < 2000);
     std::lock_guard<std::mutex> lock(mutex_);
-    // What the leader started (the children of a start script) goes with it.
-    kill(-pid_, SIGKILL);
     pid_ = -1;
     exited_ = false;
 }

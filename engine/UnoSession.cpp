@@ -322,11 +322,13 @@ UnoSession::UnoSession(SuiteSettings settings)
 }
 
 UnoSession::~UnoSession() {
+    // Still listed while it shuts down, so that an interrupt meanwhile waits for the clean-up
+    // instead of ending the program before it.
+    Shutdown();
     {
         std::lock_guard<std::mutex> lock(sessionsMutex);
         std::erase(sessions, this);
     }
-    Shutdown();
     watchdog_.reset();
 }
 
@@ -452,6 +454,10 @@ bool UnoSession::ConnectionAnswers() {
         sinceChecked_.start();
         return true;
     } catch (const uno::Exception&) {
+        DropConnection();
+        return false;
+    } catch (const SuiteLostError&) {
+        // Interrupted just now.
         DropConnection();
         return false;
     }
@@ -654,6 +660,8 @@ void UnoSession::Shutdown() {
             if (desktop.is() && (ours || idle)) desktop->terminate();
         } catch (const uno::Exception&) {
             // The bridge goes away with the suite; that ends the call.
+        } catch (const SuiteLostError&) {
+            // Interrupted just now: what ends with us is being ended anyway.
         }
     }
     DropConnection();
