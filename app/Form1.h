@@ -10,6 +10,7 @@
 #include "JoinWindow.h"
 #include "MessageBoxes.h"
 #include "MousePointer.h"
+#include "PresenceCheck.h"
 #include "AddFilesDialog.h"
 #include "FolderCommand.h"
 #include "ListDrag.h"
@@ -36,8 +37,8 @@ struct Form1Services {
     FolderChooser& Chooser;
     SettingsStore& Settings;
     OfficeSuite& Suite;
-    /// True when the office suite can be reached (it may be started for that).
-    std::function<bool()> SuiteReachable;
+    /// Whether the office suite can be reached (it may be started for that), and if not, why.
+    std::function<SuitePresence()> SuiteReachable;
     /// The one-in-a-hundred draw of the start-up, a number from 0 up to 1.
     std::function<double()> Draw;
     /// Runs as the program ends when the window closes; may be empty.

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QScreen>
 #include <memory>
@@ -13,6 +15,9 @@
 using namespace tessaly;
 
 int main(int argc, char* argv[]) {
+    // An interrupt ends the program as it always did, but a suite we started that never
+    // answered goes with it; one that answered is the user's and stays.
+    TakeInterrupts([](int signal, int) { _exit(128 + signal); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaly"));
     QApplication::setDesktopFileName(QStringLiteral("tessaly"));

@@ -16,6 +16,12 @@ set(TESSALY_UNO_TYPES
     com.sun.star.beans.PropertyValue
     com.sun.star.bridge.UnoUrlResolver
     com.sun.star.bridge.XUnoUrlResolver
+    com.sun.star.bridge.BridgeFactory
+    com.sun.star.bridge.XBridge
+    com.sun.star.bridge.XBridgeFactory
+    com.sun.star.connection.Connector
+    com.sun.star.connection.XConnection
+    com.sun.star.connection.ConnectionSetupException
     com.sun.star.connection.NoConnectException
     com.sun.star.container.XIndexAccess
     com.sun.star.container.XNameContainer
@@ -31,6 +37,7 @@ set(TESSALY_UNO_TYPES
     com.sun.star.frame.XStorable
     com.sun.star.lang.DisposedException
     com.sun.star.lang.XComponent
+    com.sun.star.lang.XEventListener
     com.sun.star.lang.XMultiComponentFactory
     com.sun.star.sheet.XCellRangeAddressable
     com.sun.star.sheet.XSheetCellCursor
@@ -82,6 +89,7 @@ set(TESSALY_UNO_TYPES
     com.sun.star.ucb.IOErrorCode
     com.sun.star.ucb.InteractiveIOException
     com.sun.star.text.XTextRange
+    com.sun.star.lang.XMultiServiceFactory
     com.sun.star.container.XEnumerationAccess
 )
 list(JOIN TESSALY_UNO_TYPES ";" _uno_types)

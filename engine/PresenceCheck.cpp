@@ -32,11 +32,24 @@ QString OfficeMissingQuestion(const QString& supportAddress) {
            supportAddress + QStringLiteral(")");
 }
 
-bool CheckOfficeInstalled(const std::function<bool()>& suiteReachable, MessageBoxes& boxes,
+QString OfficeNotAnsweringNotice(const QString& reason, const QString& supportAddress) {
+    return QStringLiteral("LibreOffice is installed on this computer, but it cannot be used:") +
+           QStringLiteral("\r\n\r\n") + reason + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("This software cannot run without it and will now close.") +
+           QStringLiteral("\r\n\r\n") +
+           QStringLiteral("(If this happens again, please email a screenshot of this message to ") +
+           supportAddress + QStringLiteral(")");
+}
+
+bool CheckOfficeInstalled(const std::function<SuitePresence()>& reachSuite, MessageBoxes& boxes,
                           Shell& shell) {
-    bool reachable = false;
-    PassOverFailure([&] { reachable = suiteReachable(); });
-    if (reachable) return true;
+    SuitePresence presence;
+    PassOverFailure([&] { presence = reachSuite(); });
+    if (presence.Found == SuitePresence::State::Reachable) return true;
+    if (presence.Found == SuitePresence::State::NotAnswering) {
+        PassOverFailure([&] { boxes.Notice(OfficeNotAnsweringNotice(presence.Reason, SupportEmailAddress)); });
+        return false;
+    }
 
     bool openDownloadPage = false;
     PassOverFailure(

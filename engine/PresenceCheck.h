@@ -8,16 +8,34 @@
 
 namespace tessaly {
 
-/// The question asked when the office suite cannot be reached, with the address users send
+/// What an attempt to reach the office suite came to.
+struct SuitePresence {
+    enum class State {
+        Reachable,
+        /// There is no suite to start.
+        NotInstalled,
+        /// A suite was found but cannot be used: it did not start or answer in time, or what
+        /// answers on its pipe is not ours.
+        NotAnswering,
+    };
+    State Found = State::NotInstalled;
+    /// Why it cannot be used, naming what was found.
+    QString Reason;
+};
+
+/// The question asked when the office suite is not installed, with the address users send
 /// their screenshots to.
 QString OfficeMissingQuestion(const QString& supportAddress);
 
-/// True when the office suite can be reached (suiteReachable may start it). Otherwise asks
-/// whether to open the suite's download page, opens it on Yes, and gives false whatever the
-/// answer: the program cannot work without the suite. Nothing here is ever reported; a part
-/// that fails is passed over, so a suite that cannot be reached counts as missing and a
-/// question that cannot be asked counts as No.
-bool CheckOfficeInstalled(const std::function<bool()>& suiteReachable, MessageBoxes& boxes,
+/// The notice shown when the office suite is installed but cannot be used.
+QString OfficeNotAnsweringNotice(const QString& reason, const QString& supportAddress);
+
+/// True when the office suite can be reached (reachSuite may start it). When it is not
+/// installed, asks whether to open the suite's download page, opens it on Yes; when it is
+/// there but cannot be used, says why. Either way gives false: the program cannot work
+/// without the suite. Nothing here is ever reported; a part that fails is passed over, so a
+/// check that fails counts as not installed and a question that cannot be asked counts as No.
+bool CheckOfficeInstalled(const std::function<SuitePresence()>& reachSuite, MessageBoxes& boxes,
                           Shell& shell);
 
 }  // namespace tessaly

@@ -359,37 +359,39 @@ UnoOfficeSuite::~UnoOfficeSuite() = default;
 template <typename Call>
 auto UnoOfficeSuite::Translate(const char* operation, Call&& call) -> decltype(call()) {
     try {
+        const UnoSession::CallLimit limit(*session_);
         return call();
     } catch (const RunTimeError&) {
         throw;
     } catch (const lang::DisposedException&) {
         // Either the suite went away, or the object's document was closed under us.
-        if (!session_->Answers()) {
-            session_->ConnectionLost();
-            throw RunTimeError(
-                QStringLiteral("The office suite has gone away (the connection was lost in %1)").arg(QLatin1String(operation)));
-        }
+        if (!session_->StillConnected()) throw session_->LostError(QLatin1String(operation));
         throw DocumentClosedError(QStringLiteral("%1: the document was closed in the office suite")
                                       .arg(QLatin1String(operation)));
     } catch (const uno::Exception& e) {
+        // A bridge that is gone may also show itself as a runtime error of its own.
+        if (!session_->StillConnected()) throw session_->LostError(QLatin1String(operation));
         const QString type = ToQString(cppu::getCaughtException().getValueTypeName());
         throw RunTimeError(QStringLiteral("%1 (in %2)")
                                .arg(PlainReason(type, ToQString(e.Message)), QLatin1String(operation)));
     }
 }
 
-bool UnoOfficeSuite::Reachable() {
+SuitePresence UnoOfficeSuite::Reachable() {
     try {
         session_->Context();
-        return true;
-    } catch (...) {
-        return false;
+        return {SuitePresence::State::Reachable, {}};
+    } catch (const SuiteNotInstalledError& e) {
+        return {SuitePresence::State::NotInstalled, e.Description()};
+    } catch (const RunTimeError& e) {
+        return {SuitePresence::State::NotAnswering, e.Description()};
     }
 }
 
 SuiteRef UnoOfficeSuite::CreateServiceManager() {
+    // Reaching the suite bounds its own waits and says why it failed.
+    const auto context = session_->Context();
     return Translate("CreateObject", [&] {
-        const auto context = session_->Context();
         const auto factory = context->getServiceManager();
         if (!factory.is()) throw RunTimeError(QStringLiteral("The office suite has no service manager"));
         return Wrap(factory, context);

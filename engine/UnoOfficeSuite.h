@@ -4,6 +4,7 @@
 
 #include "DocumentStore.h"
 #include "OfficeSuite.h"
+#include "PresenceCheck.h"
 #include "SuiteSettings.h"
 
 namespace tessaly {
@@ -16,8 +17,8 @@ public:
     explicit UnoOfficeSuite(std::shared_ptr<UnoSession> session);
     ~UnoOfficeSuite() override;
 
-    /// True when the suite can be reached now (it is started if needed).
-    bool Reachable();
+    /// Whether the suite can be reached now (it is started if needed), and if not, why.
+    SuitePresence Reachable();
 
     SuiteRef CreateServiceManager() override;
     SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) override;

@@ -403,22 +403,27 @@ TEST(PresenceCheck, QuestionTextIsExact) {
               "'About' window to help@example.org)");
 }
 
-TEST(PresenceCheck, WithoutTheSuiteAsksAndEndsWhateverTheAnswer) {
+TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
     const QList<QUrl> download{QUrl("https://www.libreoffice.org/download/")};
+    const QString reason = "LibreOffice (/usr/bin/soffice) did not start: it stopped with exit code 1";
+    enum class Shown { Nothing, Question, Notice };
+    using State = SuitePresence::State;
     const struct {
         const char* name;
-        Outcome reachable;
+        State found;
+        bool checkFails;
         Outcome answer;
         bool browserFails;
-        bool asked;
+        Shown shown;
         QList<QUrl> opened;
     } cases[] = {
-        {"suite present", Outcome::Yes, Outcome::Yes, false, false, {}},
-        {"absent, Yes", Outcome::No, Outcome::Yes, false, true, download},
-        {"absent, No", Outcome::No, Outcome::No, false, true, {}},
-        {"unreachable counts as absent", Outcome::Throws, Outcome::Yes, false, true, download},
-        {"no answer counts as No", Outcome::No, Outcome::Throws, false, true, {}},
-        {"browser fails silently", Outcome::No, Outcome::Yes, true, true, {}},
+        {"suite present", State::Reachable, false, Outcome::Yes, false, Shown::Nothing, {}},
+        {"absent, Yes", State::NotInstalled, false, Outcome::Yes, false, Shown::Question, download},
+        {"absent, No", State::NotInstalled, false, Outcome::No, false, Shown::Question, {}},
+        {"a failed check counts as absent", State::Reachable, true, Outcome::Yes, false, Shown::Question, download},
+        {"no answer counts as No", State::NotInstalled, false, Outcome::Throws, false, Shown::Question, {}},
+        {"browser fails silently", State::NotInstalled, false, Outcome::Yes, true, Shown::Question, {}},
+        {"found but not answering", State::NotAnswering, false, Outcome::Yes, false, Shown::Notice, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,16 +431,22 @@ TEST(PresenceCheck, WithoutTheSuiteAsksAndEndsWhateverTheAnswer) {
         boxes.Answer = c.answer;
         RecordingShell shell;
         shell.Fails = c.browserFails;
-        const auto reachable = [&] {
-            if (c.reachable == Outcome::Throws) throw RunTimeError("Automation error");
-            return c.reachable == Outcome::Yes;
+        const auto reachSuite = [&] {
+            if (c.checkFails) throw RunTimeError("Automation error");
+            return SuitePresence{c.found, c.found == State::NotAnswering ? reason : QString()};
         };
 
-        EXPECT_EQ(CheckOfficeInstalled(reachable, boxes, shell), c.reachable == Outcome::Yes);
-        const QStringList question{OfficeMissingQuestion(SupportEmailAddress)};
-        EXPECT_EQ(boxes.Shown, c.asked ? question : QStringList{});
+        EXPECT_EQ(CheckOfficeInstalled(reachSuite, boxes, shell), !c.checkFails && c.found == State::Reachable);
+        const QStringList expected =
+            c.shown == Shown::Question ? QStringList{OfficeMissingQuestion(SupportEmailAddress)}
+            : c.shown == Shown::Notice ? QStringList{OfficeNotAnsweringNotice(reason, SupportEmailAddress)}
+                                       : QStringList{};
+        EXPECT_EQ(boxes.Shown, expected);
         EXPECT_EQ(shell.Opened, c.opened);
     }
+    // The notice says what was found and why it cannot be used.
+    EXPECT_TRUE(OfficeNotAnsweringNotice(reason, "help@example.org").contains(reason));
+    EXPECT_TRUE(OfficeNotAnsweringNotice(reason, "help@example.org").contains("help@example.org"));
 }
 
 int main(int argc, char** argv) {

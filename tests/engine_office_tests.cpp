@@ -376,7 +376,7 @@ TEST_F(RealJoin, SuiteThatGoesAwayMidRunEndsTheRunWithOneReport) {
         for (const QString& p : {a, b, b}) list_.Append(p);
         report_.Reports.clear();
         log_.clear();
-        settings.PipeName = QStringLiteral("tessaly-crash-test-%1-%2").arg(getpid()).arg(round);
+        settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-crash-test-%1-%2").arg(getpid()).arg(round));
         auto session = std::make_shared<UnoSession>(settings);
         UnoOfficeSuite suite(session);
         session->Context();
@@ -439,7 +439,7 @@ TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     qputenv("HOME", folder_.filePath("home").toLocal8Bit());
     SuiteSettings settings;
     settings.SuiteMode = SuiteSettings::Mode::UserSuite;
-    settings.PipeName = QStringLiteral("tessaly-visible-test-%1").arg(getpid());
+    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-visible-test-%1").arg(getpid()));
     auto session = std::make_shared<UnoSession>(settings);
     UnoOfficeSuite suite(session);
     const JoinResult result = JoinRun(suite, window_, report_).Run();
@@ -454,13 +454,9 @@ TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     ASSERT_TRUE(document.is());
     EXPECT_EQ(SheetContents(document), (Rows{{"kept"}, {"kept"}}));
     CloseDocument(document);
+    // The files it opened are not among the user's recent documents.
+    EXPECT_TRUE(RecentDocuments(*session).filter(folder_.path()).isEmpty()) << RecentDocuments(*session).join(' ').toStdString();
     // Started for this test and now showing nothing: it is ended.
     session->Shutdown();
     KillSuiteOnPipe(settings.PipeName);
-    // The files it opened are not among the user's recent documents.
-    QFile registry(folder_.filePath("home/.config/libreoffice/4/user/registrymodifications.xcu"));
-    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
-    const QByteArray recorded = registry.readAll();
-    EXPECT_FALSE(recorded.contains("good.ods"));
-    EXPECT_FALSE(recorded.contains("locked.ods"));
 }

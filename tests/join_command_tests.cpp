@@ -400,8 +400,9 @@ TEST_F(JoinProgram, LeavesNoSuiteRunning) {
     const Outcome o = Run({"-o", folder_.filePath("out.ods"), a_});
     ASSERT_EQ(o.ExitCode, 0) << o.Err.toStdString();
 
-    // The program's private suite listens on a pipe named after the program's process.
-    const QString pipe = QStringLiteral("name=tessaly-join-%1-%2;").arg(getuid()).arg(o.Pid);
+    // The program's private suite listens on a pipe named after the program's process, with
+    // a random tail nobody can guess.
+    const QString pipe = QStringLiteral("name=tessaly-join-%1-%2-").arg(getuid()).arg(o.Pid);
     EXPECT_TRUE(ProcessesWhoseCommandLineHolds(pipe).isEmpty());
 }
 

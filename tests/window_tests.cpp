@@ -80,7 +80,11 @@ struct Window {
     IniSettingsStore settings{settingsFolder.path()};
     bool reachable = true;
     std::function<void()> beforeExit;
-    Form1 form{Form1Services{boxes, dialog, report, shell, input, input, settings, suite, [this] { return reachable; },
+    Form1 form{Form1Services{boxes, dialog, report, shell, input, input, settings, suite, [this] {
+                                 return SuitePresence{reachable ? SuitePresence::State::Reachable
+                                                                : SuitePresence::State::NotInstalled,
+                                                      {}};
+                             },
                              [] { return 0.5; }, [this] {
                                  if (beforeExit) beforeExit();
                              }}};

@@ -7,6 +7,8 @@
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
@@ -99,7 +101,7 @@ std::shared_ptr<UnoSession> TestSession() {
     if (!environment->session) {
         SuiteSettings settings;
         settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-        settings.PipeName = QStringLiteral("tessaly-test-%1").arg(getpid());
+        settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-test-%1").arg(getpid()));
         // Test programs running at the same time cannot share a profile: the later ones get a
         // fresh one of their own.
         const QString kept = QStringLiteral(TESSALY_TEST_PROFILE);
@@ -237,6 +239,25 @@ std::vector<uno::Reference<frame::XModel>> OpenDocuments() {
 QStringList OpenDocumentUrls() {
     QStringList urls;
     for (const auto& model : OpenDocuments()) urls << ToQString(model->getURL());
+    return urls;
+}
+
+QStringList RecentDocuments(UnoSession& session) {
+    const auto context = session.Context();
+    const auto provider = context->getServiceManager()->createInstanceWithContext(
+        "com.sun.star.configuration.ConfigurationProvider", context);
+    const uno::Reference<lang::XMultiServiceFactory> configuration(provider, uno::UNO_QUERY_THROW);
+    beans::PropertyValue nodePath;
+    nodePath.Name = "nodepath";
+    nodePath.Value <<= rtl::OUString(
+        "/org.openoffice.Office.Histories/Histories/org.openoffice.Office.Histories:HistoryInfo['PickList']/ItemList");
+    uno::Sequence<uno::Any> where(1);
+    where.getArray()[0] <<= nodePath;
+    const uno::Reference<container::XNameAccess> items(
+        configuration->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess", where),
+        uno::UNO_QUERY_THROW);
+    QStringList urls;
+    for (const auto& url : items->getElementNames()) urls << ToQString(url);
     return urls;
 }
 

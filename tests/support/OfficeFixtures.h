@@ -53,6 +53,9 @@ QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const 
 
 /// The URLs of the documents open in the test suite (new ones have none: "").
 QStringList OpenDocumentUrls();
+/// The URLs of the suite's recent documents.
+QStringList RecentDocuments(UnoSession& session);
+
 /// Closes the documents of the test suite that were never saved, as a user closes a window.
 void CloseNewDocuments();
 

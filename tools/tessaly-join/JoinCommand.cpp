@@ -260,7 +260,7 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     } else {
         profile = std::make_unique<PrivateProfile>();
         settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-        settings.PipeName = QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid());
+        settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid()));
         settings.ProfileFolder = profile->Folder();
         settings.ProfileKept = profile->Kept();
     }

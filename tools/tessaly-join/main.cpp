@@ -1,10 +1,24 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTextStream>
+#include <atomic>
 #include <cstdio>
 
 #include "JoinCommand.h"
+#include "UnoSession.h"
+
+namespace {
+std::atomic<int> interruptedBy{0};
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    // An interrupt ends the private suite; the call waiting on it comes back as a lost
+    // connection, the run unwinds and cleans up after the suite, and we exit as interrupted.
+    // With no session yet there is nothing to clean up, and a second interrupt does not wait.
+    tessaly::TakeInterrupts([](int signal, int sessions) {
+        if (interruptedBy.exchange(signal) != 0 || sessions == 0) _exit(128 + signal);
+    });
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessaly-join"));
     QTextStream out(stdout);
@@ -12,5 +26,6 @@ int main(int argc, char* argv[]) {
     const int code = tessaly::RunJoinCommand(QCoreApplication::arguments(), out, err);
     out.flush();
     err.flush();
+    if (const int signal = interruptedBy.load(); signal != 0) return 128 + signal;
     return code;
 }

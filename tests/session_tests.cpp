@@ -1,0 +1,487 @@
+// The connection to LibreOffice: whom it trusts, how long it waits, and what it leaves behind.
+// Real headless suites of their own, stand-ins for a start program that fails, and sockets
+// that take the suite's pipe first.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+#include "OfficeFixtures.h"
+#include "QtPrinting.h"
+#include "UnoOfficeSuite.h"
+#include "UnoSession.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+constexpr int Forever = 600000;
+
+QString Field(const QByteArray& stat, int index) {
+    // The fields after the process name, which may hold spaces and brackets.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return index < fields.size() ? QString::fromLatin1(fields[index]) : QString();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The processes of a process group that have not ended (zombies count as ended).
+QList<int> LiveProcessesInGroup(pid_t group) {
+    QList<int> found;
+    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString folder = processes.next();
+        const QByteArray stat = ReadAll(folder + "/stat");
+        if (!stat.isEmpty() && Field(stat, 2).toInt() == group && Field(stat, 0) != "Z") {
+            found << QFileInfo(folder).fileName().toInt();
+        }
+    }
+    return found;
+}
+
+/// Waits, within a generous bound, until `done` is true; gives whether it came true.
+template <typename Condition>
+bool WaitUntil(Condition&& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 20000) return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+/// What a running suite holds in the file system: the sockets it listens on and its
+/// temporary folder.
+struct SuiteTraces {
+    pid_t Pid = -1;
+    QStringList Sockets;
+    QString TemporaryFolder;
+
+    QStringList StillThere() const {
+        QStringList left;
+        for (const QString& path : Sockets) {
+            if (QFileInfo::exists(path)) left << path;
+        }
+        if (!TemporaryFolder.isEmpty() && QFileInfo::exists(TemporaryFolder)) left << TemporaryFolder;
+        return left;
+    }
+};
+
+QString PipeArgument(const QString& pipeName) { return "name=" + pipeName + ";"; }
+
+/// The traces of the suite whose command line holds `fragment`, read while it runs.
+SuiteTraces TracesOfSuite(const QString& fragment) {
+    SuiteTraces traces;
+    const QList<int> pids = ProcessesWhoseCommandLineHolds(fragment);
+    if (pids.isEmpty()) return traces;
+    traces.Pid = pids.first();
+    QSet<QByteArray> inodes;
+    QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(traces.Pid), QDir::Files | QDir::System);
+    while (descriptors.hasNext()) {
+        const QByteArray target = QFile::encodeName(QFile::symLinkTarget(descriptors.next()));
+        const qsizetype at = target.indexOf("socket:[");
+        if (at >= 0) inodes << target.mid(at + 8).chopped(1);
+    }
+    for (const QByteArray& line : ReadAll("/proc/net/unix").split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && inodes.contains(fields[6]) && fields[7].startsWith('/')) {
+            traces.Sockets << QFile::decodeName(fields[7]);
+        }
+    }
+    for (const QByteArray& entry : ReadAll(QStringLiteral("/proc/%1/environ").arg(traces.Pid)).split('\0')) {
+        if (entry.startsWith("TMPDIR=")) traces.TemporaryFolder = QFile::decodeName(entry.mid(7));
+    }
+    traces.Sockets.removeDuplicates();
+    return traces;
+}
+
+/// A private profile for the whole program, set up once, so that later suites start fast and
+/// short limits only ever meet a suite that is already prepared.
+QString PreparedProfile() {
+    static QTemporaryDir folder;
+    static const bool prepared = [] {
+        SuiteSettings settings;
+        settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+        settings.PipeName = PrivatePipeName("tessaly-session-test");
+        settings.ProfileFolder = folder.path();
+        settings.ProfileKept = true;
+        UnoSession session(settings);
+        session.Context();
+        return true;
+    }();
+    Q_UNUSED(prepared);
+    return folder.path();
+}
+
+SuiteSettings PrivateSuite() {
+    SuiteSettings settings;
+    settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+    settings.PipeName = PrivatePipeName("tessaly-session-test");
+    settings.ProfileFolder = PreparedProfile();
+    settings.ProfileKept = true;
+    return settings;
+}
+
+/// A socket that takes the suite's pipe before the suite does; it accepts nothing itself, so
+/// the connections made to it stay pending.
+class Squatter {
+public:
+    explicit Squatter(const QString& path) : path_(QFile::encodeName(path)) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.constData(), sizeof(address.sun_path) - 1);
+        ::unlink(path_.constData());
+        bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                 listen(fd_, 8) == 0;
+    }
+    ~Squatter() {
+        if (fd_ >= 0) ::close(fd_);
+        ::unlink(path_.constData());
+    }
+    bool Bound() const { return bound_; }
+    bool GiveTo(uid_t user) const { return ::chown(path_.constData(), user, user) == 0; }
+
+    void WaitForConnection() const {
+        pollfd waiting{fd_, POLLIN, 0};
+        poll(&waiting, 1, 50);
+    }
+
+    /// Accepts, and at once closes, the connections made so far; gives how many there were.
+    int PendingConnections() const {
+        int count = 0;
+        for (;;) {
+            const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) return count;
+            ::close(connection);
+            ++count;
+        }
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+void WriteScript(const QString& path, const QByteArray& body) {
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + body);
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+}  // namespace
+
+TEST(SuitePipe, OnlyASocketOfOursThatOthersCannotWriteIsUsed) {
+    const bool root = getuid() == 0;
+    const uid_t nobody = 65534;
+    // On the machines the tests run on the user's group is named as the user: a private group.
+    const struct {
+        const char* name;
+        bool socket;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        const char* refusal;  // nullptr when the pipe is used
+    } cases[] = {
+        {"ours, for us alone", true, 0700, getuid(), getgid(), nullptr},
+        {"ours, readable by all", true, 0755, getuid(), getgid(), nullptr},
+        {"ours, writable by our private group", true, 0770, getuid(), getgid(), nullptr},
+        {"writable by every user", true, 0777, getuid(), getgid(), "every user"},
+        {"writable by another group", true, 0770, getuid(), nobody, "group"},
+        {"another user's", true, 0700, nobody, nobody, "uid 65534"},
+        {"not a socket", false, 0600, getuid(), getgid(), "not a socket"},
+    };
+    QTemporaryDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner != getuid() || c.group != getgid()) && !root) continue;
+        const QString path = folder.filePath("pipe");
+        std::unique_ptr<Squatter> socket;
+        if (c.socket) {
+            socket = std::make_unique<Squatter>(path);
+            ASSERT_TRUE(socket->Bound());
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        ASSERT_EQ(::lchown(name.constData(), c.owner, c.group), 0);
+
+        if (c.refusal == nullptr) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(name.constData(), &status), 0);
+            const auto pipe = CheckSuitePipe(path);
+            ASSERT_TRUE(pipe.has_value());
+            EXPECT_EQ(pipe->Inode, status.st_ino);
+        } else {
+            try {
+                CheckSuitePipe(path);
+                ADD_FAILURE() << "the pipe was trusted";
+            } catch (const SuiteLostError& e) {
+                EXPECT_TRUE(e.Description().contains(path)) << e.Description();
+                EXPECT_TRUE(e.Description().contains(c.refusal)) << e.Description();
+            }
+        }
+        socket.reset();
+        QFile::remove(path);
+    }
+    EXPECT_FALSE(CheckSuitePipe(folder.filePath("nothing here")).has_value());
+}
+
+class SquattedPipe : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteScript(folder_.filePath("soffice"), "touch '" + QFile::encodeName(Marker()) + "'\nexec sleep 600\n");
+        settings_.SuiteMode = SuiteSettings::Mode::UserSuite;
+        settings_.PipeName = PrivatePipeName("tessaly-squat-test");
+        settings_.SofficePath = folder_.filePath("soffice");
+        // Any wait would be a long one.
+        settings_.StartTimeoutMs = settings_.ConnectTimeoutMs = settings_.CallTimeoutMs = Forever;
+    }
+    QString Marker() const { return folder_.filePath("started"); }
+
+    QTemporaryDir folder_;
+    SuiteSettings settings_;
+};
+
+TEST_F(SquattedPipe, AnotherUsersPipeIsRefusedAtOnceAndNothingIsSentToIt) {
+    if (getuid() != 0) GTEST_SKIP() << "making a socket of another user's needs root";
+    const QString path = SuitePipePath(settings_.PipeName);
+    Squatter squatter(path);
+    ASSERT_TRUE(squatter.Bound());
+    ASSERT_TRUE(squatter.GiveTo(65534));
+    const auto session = std::make_shared<UnoSession>(settings_);
+
+    EXPECT_FALSE(session->Answers());
+    const SuitePresence presence = UnoOfficeSuite(session).Reachable();
+
+    EXPECT_EQ(presence.Found, SuitePresence::State::NotAnswering);
+    EXPECT_TRUE(presence.Reason.contains(path)) << presence.Reason;
+    EXPECT_TRUE(presence.Reason.contains("uid 65534")) << presence.Reason;
+    EXPECT_EQ(squatter.PendingConnections(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Marker())) << "a suite was started on a pipe that is taken";
+}
+
+TEST_F(SquattedPipe, OurOwnPipeThatNeverAnswersIsGivenUpAfterTheConnectLimit) {
+    Squatter squatter(SuitePipePath(settings_.PipeName));
+    ASSERT_TRUE(squatter.Bound());
+    settings_.ConnectTimeoutMs = 500;
+    UnoSession session(settings_);
+
+    try {
+        session.Context();
+        ADD_FAILURE() << "a silent pipe was taken for the suite";
+    } catch (const SuiteLostError& e) {
+        EXPECT_EQ(e.Description(), "LibreOffice did not answer within 1 second");
+    }
+    EXPECT_EQ(squatter.PendingConnections(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Marker()));
+}
+
+TEST_F(SquattedPipe, PipeThatHangsUpAtOnceIsNoSuiteAndNoEndOfTheProgram) {
+    // What a suite that dies as we connect does: accept, and close before we have written.
+    // Our first write then meets a broken pipe, which must come out as a failed connection.
+    Squatter squatter(SuitePipePath(settings_.PipeName));
+    ASSERT_TRUE(squatter.Bound());
+    std::atomic<bool> done{false};
+    std::thread hangUp([&] {
+        while (!done) {
+            squatter.WaitForConnection();
+            squatter.PendingConnections();
+        }
+    });
+    UnoSession session(settings_);
+
+    int answered = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) answered += session.Answers();
+    done = true;
+    hangUp.join();
+
+    EXPECT_EQ(answered, 0);
+}
+
+TEST(SuiteStart, StartProgramThatFailsSaysWhatHappened) {
+    QTemporaryDir folder;
+    const QString groupFile = folder.filePath("group");
+    const struct {
+        const char* name;
+        QByteArray script;  // empty: there is no start program
+        int startLimitMs;
+        SuitePresence::State found;
+        QString reason;
+    } cases[] = {
+        {"stops with an error", "exit 1\n", Forever, SuitePresence::State::NotAnswering,
+         "LibreOffice (" + folder.filePath("stops with an error") + ") did not start: it stopped with exit code 1"},
+        {"hangs", "echo $$ > '" + QFile::encodeName(groupFile) + "'\nsleep 600\n", 1000,
+         SuitePresence::State::NotAnswering,
+         "LibreOffice (" + folder.filePath("hangs") + ") did not answer within 1 second"},
+        {"missing", {}, Forever, SuitePresence::State::NotInstalled,
+         "LibreOffice is not installed: there is no program " + folder.filePath("missing")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.script.isEmpty()) WriteScript(folder.filePath(c.name), c.script);
+        SuiteSettings settings;
+        settings.SuiteMode = SuiteSettings::Mode::UserSuite;
+        settings.PipeName = PrivatePipeName("tessaly-start-test");
+        settings.SofficePath = folder.filePath(c.name);
+        settings.StartTimeoutMs = c.startLimitMs;
+
+        const SuitePresence presence = UnoOfficeSuite(std::make_shared<UnoSession>(settings)).Reachable();
+
+        EXPECT_EQ(presence.Found, c.found);
+        EXPECT_EQ(presence.Reason, c.reason);
+    }
+    // The start program that never answered was ended, with all it had started.
+    const pid_t group = ReadAll(groupFile).trimmed().toInt();
+    ASSERT_GT(group, 0);
+    // Signals take a moment to land; a process that outlived its group's end stays for good.
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(group).isEmpty(); }));
+}
+
+TEST(PrivateSuite, LeavesNothingBehindWhenItEndsNormally) {
+    const SuiteSettings settings = PrivateSuite();
+    SuiteTraces traces;
+    {
+        UnoSession session(settings);
+        session.Context();
+        traces = TracesOfSuite(PipeArgument(settings.PipeName));
+        ASSERT_GT(traces.Pid, 0);
+        ASSERT_TRUE(traces.Sockets.contains(SuitePipePath(settings.PipeName))) << traces.Sockets;
+        ASSERT_FALSE(traces.TemporaryFolder.isEmpty());
+        // The suite's own temporary folder is made in the one it was given.
+        EXPECT_FALSE(QDir(traces.TemporaryFolder).entryList({"lu*.tmp"}, QDir::Dirs).isEmpty());
+        session.Shutdown();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
+    EXPECT_EQ(traces.StillThere(), QStringList{});
+}
+
+TEST(PrivateSuite, HungSuiteIsGivenUpAfterTheCallLimitAndEnded) {
+    SuiteSettings settings = PrivateSuite();
+    settings.CallTimeoutMs = 2000;
+    const auto session = std::make_shared<UnoSession>(settings);
+    UnoOfficeSuite suite(session);
+    const SuiteRef manager = suite.CreateServiceManager();
+    const SuiteTraces traces = TracesOfSuite(PipeArgument(settings.PipeName));
+    ASSERT_GT(traces.Pid, 0);
+    ASSERT_EQ(::kill(-traces.Pid, SIGSTOP), 0);
+
+    try {
+        suite.createInstance(manager, "com.sun.star.frame.Desktop");
+        ADD_FAILURE() << "a call into a stopped suite came back";
+    } catch (const SuiteLostError& e) {
+        EXPECT_EQ(e.Description(), "LibreOffice did not answer within 2 seconds");
+    }
+    // Every later call says so at once, and nothing starts the suite again.
+    EXPECT_THROW(suite.CreateServiceManager(), SuiteLostError);
+    session->Shutdown();
+
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
+    EXPECT_EQ(traces.StillThere(), QStringList{});
+}
+
+TEST(PrivateSuite, SuiteKilledWhileCallsGoOnIsALostConnectionEveryTime) {
+    // A suite that is being killed may still accept a connection and then die under the first
+    // write to it: that raised SIGPIPE, which ended the program without a word. The program
+    // must live on and see a lost connection. The kill falls after a different number of
+    // calls each round; after it, the calls go on and the session is asked whether anything
+    // answers, which tries to connect again.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const SuiteSettings settings = PrivateSuite();
+        const auto session = std::make_shared<UnoSession>(settings);
+        UnoOfficeSuite suite(session);
+        const SuiteRef manager = suite.CreateServiceManager();
+        const SuiteTraces traces = TracesOfSuite(PipeArgument(settings.PipeName));
+        ASSERT_GT(traces.Pid, 0);
+
+        for (int call = 0; call < round; ++call) suite.createInstance(manager, "com.sun.star.frame.DispatchHelper");
+        ::kill(-traces.Pid, SIGKILL);
+        int lost = 0;
+        int answered = 0;
+        for (int call = 0; call < 100; ++call) {
+            answered += session->Answers();
+            try {
+                suite.createInstance(manager, "com.sun.star.frame.DispatchHelper");
+            } catch (const SuiteLostError& e) {
+                if (++lost == 1) {
+                    EXPECT_TRUE(e.Description().contains("gone away")) << e.Description();
+                }
+            }
+        }
+        // The first question may still have been answered before the suite died; nothing after.
+        EXPECT_LE(answered, 1);
+        EXPECT_EQ(lost, 100);
+        session->Shutdown();
+        EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
+        EXPECT_EQ(traces.StillThere(), QStringList{});
+    }
+}
+
+TEST(JoinCommand, InterruptedJoinLeavesNoSuiteAndNoPipe) {
+    QTemporaryDir cache;
+    // Copies: a suite killed while it has a file open leaves the file's lock beside it.
+    QStringList arguments{"-o", cache.filePath("joined.ods")};
+    const QDir examples(TESSALY_EXAMPLES);
+    for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
+        ASSERT_TRUE(QFile::copy(examples.filePath(name), cache.filePath(name)));
+    }
+    // Enough files that the join is still going when the signal comes.
+    for (int i = 0; i < 20; ++i) {
+        for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
+            arguments << cache.filePath(name);
+        }
+    }
+    QProcess join;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    join.setProcessEnvironment(environment);
+    join.setReadChannel(QProcess::StandardError);
+    join.start(TESSALY_JOIN_PROGRAM, arguments);
+    ASSERT_TRUE(join.waitForStarted());
+
+    QByteArray progress;
+    while (!progress.contains("Processing: ") && join.waitForReadyRead(240000)) {
+        progress += join.readAllStandardError();
+    }
+    ASSERT_TRUE(progress.contains("Processing: ")) << progress.toStdString();
+    const SuiteTraces traces =
+        TracesOfSuite(QStringLiteral("name=tessaly-join-%1-%2-").arg(getuid()).arg(join.processId()));
+    ::kill(pid_t(join.processId()), SIGTERM);
+    ASSERT_TRUE(join.waitForFinished(60000));
+
+    EXPECT_EQ(join.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(join.exitCode(), 128 + SIGTERM) << (progress + join.readAllStandardError()).toStdString();
+    ASSERT_GT(traces.Pid, 0) << "the suite was not found while the join ran";
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
+    EXPECT_FALSE(traces.Sockets.isEmpty());
+    EXPECT_EQ(traces.StillThere(), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(cache.filePath("joined.ods")));
+}
