@@ -456,7 +456,11 @@ TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     CloseDocument(document);
     // The files it opened are not among the user's recent documents.
     EXPECT_TRUE(RecentDocuments(*session).filter(folder_.path()).isEmpty()) << RecentDocuments(*session).join(' ').toStdString();
-    // Started for this test and now showing nothing: it is ended.
+    // Started for this test and now showing nothing: it is ended, and given the time to go
+    // by itself, so that it takes its pipes with it.
     session->Shutdown();
+    for (int i = 0; i < 200 && !ProcessesWhoseCommandLineHolds("name=" + settings.PipeName + ";").isEmpty(); ++i) {
+        QThread::msleep(50);
+    }
     KillSuiteOnPipe(settings.PipeName);
 }

@@ -317,6 +317,8 @@ TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
             const bool started = !w.log.filter("private:factory/scalc").isEmpty();
             const bool finished = w.log.contains("notice Done.") || w.boxes.Shown.contains("Done.");
             if (started && !finished) std::fprintf(stderr, "ending in the middle of a join\n");
+            // The process ends without unwinding: its temporary folder goes now.
+            w.settingsFolder.remove();
         };
         // The close arrives while the join lets the window handle its events.
         QCoreApplication::postEvent(&w.form, new QCloseEvent);
