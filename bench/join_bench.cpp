@@ -196,7 +196,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir temporaryProfile;
     SuiteSettings settings;
     settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-    settings.PipeName = QStringLiteral("tessaly-bench-%1-%2").arg(getuid()).arg(getpid());
+    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-bench-%1").arg(getuid()));
     settings.ProfileFolder = profileFolder.isEmpty() ? temporaryProfile.path() : profileFolder;
     const auto session = std::make_shared<UnoSession>(settings);
     UnoOfficeSuite suite(session);

@@ -19,7 +19,8 @@ void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sh
 int ProgressValue(int i, int count) {
     if (count == 0) throw RunTimeError(QStringLiteral("Division by zero"));
     const double value = std::floor(double(i) / double(count) * 100.0);
-    if (value < double(std::numeric_limits<int>::min()) || value > double(std::numeric_limits<int>::max())) {
+    if (value < double(std::numeric_limits<int>::min()) ||
+        value > double(std::numeric_limits<int>::max())) {
         throw RunTimeError(QStringLiteral("Overflow: progress %1 of %2").arg(i).arg(count));
     }
     return int(value);
@@ -60,7 +61,9 @@ QString JoinRun::EndingReport(const RunEndingError& e, int i, int end, QStringLi
     QString list = QStringList(names.mid(0, Shown)).join(QStringLiteral(", "));
     if (names.size() > Shown) list += QStringLiteral(" and %1 more").arg(names.size() - Shown);
     return QStringLiteral("%1. The join stopped; %2 not joined: %3")
-        .arg(e.Description(), names.size() == 1 ? QStringLiteral("this file was") : QStringLiteral("these files were"),
+        .arg(e.Description(),
+             names.size() == 1 ? QStringLiteral("this file was")
+                               : QStringLiteral("these files were"),
              list);
 }
 
@@ -77,13 +80,14 @@ JoinResult JoinRun::Run() {
 
     GuardedSteps steps(report_, Location::PushButton2Click);
     SheetAppender appender(
-        suite_, [this] { window_.Yield(); }, [&steps](const QString& failure) { steps.Report(128, failure); },
-        options_.HiddenDocuments);
+        suite_, [this] { window_.Yield(); },
+        [&steps](const QString& failure) { steps.Report(128, failure); }, options_.HiddenDocuments);
     SuiteRef serviceManager, desktop, targetDocument, targetDispatcher, targetFrame;
 
     steps.Step(104, [&] { serviceManager = suite_.CreateServiceManager(); });
     steps.Step(106, [&] {
-        desktop = suite_.createInstance(serviceManager, QStringLiteral("com.sun.star.frame.Desktop"));
+        desktop =
+            suite_.createInstance(serviceManager, QStringLiteral("com.sun.star.frame.Desktop"));
     });
     steps.Step(108, [&] {
         targetDocument = suite_.loadComponentFromURL(
@@ -95,14 +99,16 @@ JoinResult JoinRun::Run() {
         suite_.enableAutomaticCalculation(targetDocument, false);
     });
     steps.Step(110, [&] {
-        targetDispatcher = suite_.createInstance(serviceManager,
-                                                 QStringLiteral("com.sun.star.frame.DispatchHelper"));
+        targetDispatcher = suite_.createInstance(
+            serviceManager, QStringLiteral("com.sun.star.frame.DispatchHelper"));
     });
-    steps.Step(112, [&] { targetFrame = suite_.getFrame(suite_.getCurrentController(targetDocument)); });
+    steps.Step(112,
+               [&] { targetFrame = suite_.getFrame(suite_.getCurrentController(targetDocument)); });
 
     QString calculationNotice;
     const auto restoreCalculation = [&] {
-        if (targetDocument) steps.Step(131, [&] { calculationNotice = RestoreCalculation(targetDocument); });
+        if (targetDocument)
+            steps.Step(131, [&] { calculationNotice = RestoreCalculation(targetDocument); });
     };
 
     if (steps.Test(114, [&] { return window_.ListCount() >= 1; })) {
@@ -112,9 +118,11 @@ JoinResult JoinRun::Run() {
         for (int i = 1; i <= end && !result.Ended; ++i) {
             steps.Step(118, [&] { currentPath = window_.ListText(i); });
             // The count is read again: the list may have changed during the last yield.
-            steps.Step(120, [&] { window_.SetProgressValue(ProgressValue(i, window_.ListCount())); });
+            steps.Step(120,
+                       [&] { window_.SetProgressValue(ProgressValue(i, window_.ListCount())); });
             steps.Step(122, [&] {
-                window_.SetProgressText(QStringLiteral("Processing: ") + FileNameFromPath(currentPath));
+                window_.SetProgressText(QStringLiteral("Processing: ") +
+                                        FileNameFromPath(currentPath));
             });
             steps.Step(124, [&] { window_.Yield(); });
             steps.Step(126, [&] { window_.SetMousePointer(MousePointer::Wait); });
@@ -138,7 +146,8 @@ JoinResult JoinRun::Run() {
         steps.Step(138, [&] { window_.SetProgressValue(0); });
         steps.Step(140, [&] { window_.SetProgressText(QStringLiteral("Progress Bar")); });
         if (!result.Ended) {
-            if (!calculationNotice.isEmpty()) steps.Step(142, [&] { window_.ShowNotice(calculationNotice); });
+            if (!calculationNotice.isEmpty())
+                steps.Step(142, [&] { window_.ShowNotice(calculationNotice); });
             steps.Step(142, [&] { window_.ShowNotice(QStringLiteral("Done.")); });
         }
     } else {

@@ -46,7 +46,10 @@ PropertyValue MakePropertyValue(OfficeSuite& suite, const QString& name, const Q
 
 SheetAppender::SheetAppender(OfficeSuite& suite, std::function<void()> yield,
                              std::function<void(const QString&)> reportBlock, bool hidden)
-    : suite_(suite), yield_(std::move(yield)), reportBlock_(std::move(reportBlock)), hidden_(hidden) {}
+    : suite_(suite),
+      yield_(std::move(yield)),
+      reportBlock_(std::move(reportBlock)),
+      hidden_(hidden) {}
 
 void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
                                    QString& path) {
@@ -70,14 +73,16 @@ void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& 
         try {
             suite_.Close(document, 0);
         } catch (const RunTimeError&) {
+            // The failure that brought us here is the one to report.
         }
         throw;
     }
     suite_.Close(document, 0);
     if (yieldedNothing) {
-        throw RunTimeError(QStringLiteral("No cell could be read from %1: the file is empty, or damaged "
-                                          "in a way the office suite passed over without a word")
-                               .arg(ShownPath(url)));
+        throw RunTimeError(
+            QStringLiteral("No cell could be read from %1: the file is empty, or damaged "
+                           "in a way the office suite passed over without a word")
+                .arg(ShownPath(url)));
     }
 }
 
@@ -126,16 +131,18 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
         // last row; and once a block has reached that row, the cursor cannot step below it.
         const qint64 blockRows = qint64(usedArea.EndRow) + 1;
         const auto doesNotFit = [&](const QString& where) {
-            reportBlock_(QStringLiteral("Sheet \"%1\" of %2 (%3 rows) does not fit %4; it was not joined")
-                             .arg(suite_.getName(sheet), ShownPath(url))
-                             .arg(blockRows)
-                             .arg(where));
+            reportBlock_(
+                QStringLiteral("Sheet \"%1\" of %2 (%3 rows) does not fit %4; it was not joined")
+                    .arg(suite_.getName(sheet), ShownPath(url))
+                    .arg(blockRows)
+                    .arg(where));
         };
         if (targetFull_) {
             doesNotFit(QStringLiteral("into the joined sheet, which is filled to its last row"));
             continue;
         }
-        const SuiteRef targetController = OnTarget([&] { return suite_.getController(targetFrame); });
+        const SuiteRef targetController =
+            OnTarget([&] { return suite_.getController(targetFrame); });
         const CursorRoom room = OnTarget([&] { return suite_.CellCursorRoom(targetController); });
         const qint64 rowsAfterBlock = qint64(room.Row) + blockRows;
         if (rowsAfterBlock > qint64(room.RowCount)) {
@@ -156,13 +163,16 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
 
         if (externalReferences) {
             try {
-                OnTarget([&] { suite_.KeepExternalReferences(document, block, targetController, room.Row); });
+                OnTarget([&] {
+                    suite_.KeepExternalReferences(document, block, targetController, room.Row);
+                });
             } catch (const RunEndingError&) {
                 throw;
             } catch (const RunTimeError& e) {
-                reportBlock_(QStringLiteral("Sheet \"%1\" of %2 was joined, but not all of its references "
-                                            "to other files could be kept: %3")
-                                 .arg(suite_.getName(sheet), ShownPath(url), e.Description()));
+                reportBlock_(
+                    QStringLiteral("Sheet \"%1\" of %2 was joined, but not all of its references "
+                                   "to other files could be kept: %3")
+                        .arg(suite_.getName(sheet), ShownPath(url), e.Description()));
             }
         }
 

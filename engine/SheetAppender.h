@@ -37,8 +37,9 @@ public:
 private:
     /// Moves every sheet; true when the file yielded no cell at all although it does not
     /// state that it is empty.
-    bool AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager, const SuiteRef& targetFrame,
-                      const SuiteRef& targetDispatcher, const QString& url);
+    bool AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager,
+                      const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
+                      const QString& url);
 
     OfficeSuite& suite_;
     std::function<void()> yield_;

@@ -41,9 +41,9 @@ bool IsUtf8(const QByteArray& bytes, bool complete) {
         } else {
             return false;
         }
-        if (i + length > n) return !complete && std::all_of(p + i + 1, p + n, [](unsigned char b) {
-            return (b & 0xC0) == 0x80;
-        });
+        if (i + length > n)
+            return !complete && std::all_of(p + i + 1, p + n,
+                                            [](unsigned char b) { return (b & 0xC0) == 0x80; });
         char32_t code = c & (0xFF >> (length + 1));
         for (int k = 1; k < length; ++k) {
             if ((p[i + k] & 0xC0) != 0x80) return false;
@@ -88,8 +88,8 @@ std::vector<std::array<int, 3>> CountPerLine(const QByteArray& bytes, bool compl
 TextImport DetectTextImport(const QByteArray& sample, bool complete) {
     TextImport result;
     const bool bom = StartsWithByteOrderMark(sample);
-    result.TextEncoding = bom || IsUtf8(sample, complete) ? TextImport::Encoding::Utf8
-                                                          : TextImport::Encoding::Legacy;
+    result.TextEncoding =
+        bom || IsUtf8(sample, complete) ? TextImport::Encoding::Utf8 : TextImport::Encoding::Legacy;
 
     const auto lines = CountPerLine(bom ? sample.mid(3) : sample, complete);
     // The separator is the one that gives most lines the same number of fields; then the one
@@ -115,7 +115,8 @@ TextImport DetectTextImport(const QByteArray& sample, bool complete) {
 std::optional<TextImport> TextImportFor(const QString& path) {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv") && suffix != QLatin1String("tab")) {
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv") &&
+        suffix != QLatin1String("tab")) {
         return std::nullopt;
     }
     // Never opened unless it is a regular file: a pipe would wait for a writer.

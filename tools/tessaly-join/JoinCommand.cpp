@@ -59,7 +59,8 @@ QString JoinUsage() {
         "Progress and error reports go to standard error; the output's path is printed on\n"
         "standard output once it is written.\n"
         "Exit status: 0 all joined; 1 written, but some steps failed; 2 bad command line;\n"
-        "3 nothing written (LibreOffice unreachable or the save failed).\n");
+        "3 nothing written (LibreOffice unreachable or gone away, nothing joined, or the save\n"
+        "failed; an existing OUTPUT is left as it was); 128+N interrupted by signal N.\n");
 }
 
 JoinArguments ParseJoinArguments(const QStringList& arguments) {
