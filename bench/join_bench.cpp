@@ -15,12 +15,12 @@
 #include <memory>
 #include <vector>
 
-#include "FileUrl.h"
-#include "InputList.h"
-#include "JoinRun.h"
-#include "SheetAppender.h"
-#include "UnoOfficeSuite.h"
-#include "UnoSession.h"
+#include "engine/FileUrl.h"
+#include "filelist/InputList.h"
+#include "engine/JoinRun.h"
+#include "engine/SheetAppender.h"
+#include "engine/UnoOfficeSuite.h"
+#include "engine/UnoSession.h"
 
 using namespace tessaly;
 

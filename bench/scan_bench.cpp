@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "FolderScan.h"
-#include "RealFileSystem.h"
+#include "scan/FolderScan.h"
+#include "scan/RealFileSystem.h"
 
 using namespace tessaly;
 

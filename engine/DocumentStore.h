@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "OfficeSuite.h"
+#include "engine/OfficeSuite.h"
 
 namespace tessaly {
 

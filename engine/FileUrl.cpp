@@ -1,8 +1,8 @@
-#include "FileUrl.h"
+#include "engine/FileUrl.h"
 
 #include <QUrl>
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

@@ -1,10 +1,10 @@
-#include "JoinRun.h"
+#include "engine/JoinRun.h"
 
 #include <cmath>
 #include <limits>
 
-#include "FileUrl.h"
-#include "SheetAppender.h"
+#include "engine/FileUrl.h"
+#include "engine/SheetAppender.h"
 
 namespace tessaly {
 

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "ErrorReport.h"
-#include "JoinWindow.h"
-#include "OfficeSuite.h"
+#include "app/shared/ErrorReport.h"
+#include "engine/JoinWindow.h"
+#include "engine/OfficeSuite.h"
 
 namespace tessaly {
 

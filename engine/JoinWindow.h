@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "MousePointer.h"
+#include "app/shared/MousePointer.h"
 
 namespace tessaly {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

@@ -1,11 +1,11 @@
-#include "SheetAppender.h"
+#include "engine/SheetAppender.h"
 
 #include <QUrl>
 #include <utility>
 #include <vector>
 
-#include "FileUrl.h"
-#include "RunTimeError.h"
+#include "engine/FileUrl.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

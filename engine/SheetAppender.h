@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <functional>
 
-#include "OfficeSuite.h"
+#include "engine/OfficeSuite.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "SofficeProcess.h"
+#include "engine/SofficeProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "TextImport.h"
+#include "engine/TextImport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "UnoOfficeSuite.h"
+#include "engine/UnoOfficeSuite.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -72,10 +72,10 @@
 #include <optional>
 #include <vector>
 
-#include "RunTimeError.h"
-#include "TextImport.h"
-#include "UnoSession.h"
-#include "UnoStrings.h"
+#include "app/shared/RunTimeError.h"
+#include "engine/TextImport.h"
+#include "engine/UnoSession.h"
+#include "engine/UnoStrings.h"
 
 using namespace css;
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "DocumentStore.h"
-#include "OfficeSuite.h"
-#include "PresenceCheck.h"
-#include "SuiteSettings.h"
+#include "engine/DocumentStore.h"
+#include "engine/OfficeSuite.h"
+#include "engine/SuitePresence.h"
+#include "engine/SuiteSettings.h"
 
 namespace tessaly {
 

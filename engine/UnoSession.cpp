@@ -1,4 +1,4 @@
-#include "UnoSession.h"
+#include "engine/UnoSession.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -37,8 +37,8 @@
 #include <cstring>
 #include <thread>
 
-#include "RunTimeError.h"
-#include "UnoStrings.h"
+#include "app/shared/RunTimeError.h"
+#include "engine/UnoStrings.h"
 
 using namespace css;
 

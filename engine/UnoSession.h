@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "OfficeSuite.h"
-#include "SofficeProcess.h"
-#include "SuiteSettings.h"
+#include "engine/OfficeSuite.h"
+#include "engine/SofficeProcess.h"
+#include "engine/SuiteSettings.h"
 
 class QTemporaryDir;
 

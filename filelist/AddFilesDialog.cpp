@@ -1,4 +1,4 @@
-#include "AddFilesDialog.h"
+#include "filelist/AddFilesDialog.h"
 
 namespace tessaly {
 

@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "ErrorReport.h"
-#include "FileListView.h"
-#include "MessageBoxes.h"
-#include "PathCleanup.h"
+#include "app/shared/ErrorReport.h"
+#include "filelist/FileListView.h"
+#include "app/shared/MessageBoxes.h"
+#include "filelist/PathCleanup.h"
 
 namespace tessaly {
 

@@ -1,6 +1,6 @@
-#include "InputList.h"
+#include "filelist/InputList.h"
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

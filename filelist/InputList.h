@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "FileListView.h"
+#include "filelist/FileListView.h"
 
 namespace tessaly {
 

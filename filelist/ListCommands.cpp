@@ -1,4 +1,4 @@
-#include "ListCommands.h"
+#include "filelist/ListCommands.h"
 
 namespace tessaly {
 

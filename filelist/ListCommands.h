@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "ErrorReport.h"
-#include "FileListView.h"
-#include "MousePointer.h"
+#include "app/shared/ErrorReport.h"
+#include "filelist/FileListView.h"
+#include "app/shared/MousePointer.h"
 
 namespace tessaly {
 

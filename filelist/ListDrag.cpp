@@ -1,6 +1,6 @@
-#include "ListDrag.h"
+#include "filelist/ListDrag.h"
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

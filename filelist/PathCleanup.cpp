@@ -1,4 +1,4 @@
-#include "PathCleanup.h"
+#include "filelist/PathCleanup.h"
 
 namespace tessaly {
 

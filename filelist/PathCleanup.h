@@ -3,7 +3,7 @@
 #include <QChar>
 #include <QString>
 
-#include "FileListView.h"
+#include "filelist/FileListView.h"
 
 namespace tessaly {
 

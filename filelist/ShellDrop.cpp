@@ -1,4 +1,4 @@
-#include "ShellDrop.h"
+#include "filelist/ShellDrop.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -7,7 +7,7 @@
 #include <compare>
 #include <optional>
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

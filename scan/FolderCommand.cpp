@@ -1,6 +1,6 @@
-#include "FolderCommand.h"
+#include "scan/FolderCommand.h"
 
-#include "FileSystem.h"
+#include "scan/FileSystem.h"
 
 namespace tessaly {
 

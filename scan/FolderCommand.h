@@ -2,13 +2,13 @@
 
 #include <QString>
 
-#include "ErrorReport.h"
-#include "FileListView.h"
-#include "FolderScan.h"
-#include "MousePointer.h"
-#include "PathCleanup.h"
-#include "Settings.h"
-#include "ShellDrop.h"
+#include "app/shared/ErrorReport.h"
+#include "filelist/FileListView.h"
+#include "scan/FolderScan.h"
+#include "app/shared/MousePointer.h"
+#include "filelist/PathCleanup.h"
+#include "app/shared/Settings.h"
+#include "filelist/DropFolderScan.h"
 
 namespace tessaly {
 

@@ -1,10 +1,10 @@
-#include "FolderEnumeration.h"
+#include "scan/FolderEnumeration.h"
 
 #include <optional>
 #include <set>
 #include <utility>
 
-#include "Wildcard.h"
+#include "scan/Wildcard.h"
 
 namespace tessaly {
 

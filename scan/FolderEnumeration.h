@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "FileSystem.h"
-#include "FolderScan.h"
+#include "scan/FileSystem.h"
+#include "scan/FolderScan.h"
 
 namespace tessaly {
 

@@ -1,8 +1,8 @@
-#include "FolderScan.h"
+#include "scan/FolderScan.h"
 
 #include <optional>
 
-#include "FolderEnumeration.h"
+#include "scan/FolderEnumeration.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "ErrorReport.h"
+#include "app/shared/ErrorReport.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "RealFileSystem.h"
+#include "scan/RealFileSystem.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileSystem.h"
+#include "scan/FileSystem.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "Wildcard.h"
+#include "scan/Wildcard.h"
 
 #include <QStringView>
 

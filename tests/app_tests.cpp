@@ -10,15 +10,15 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
-#include "Contact.h"
-#include "ErrorReport.h"
-#include "MessageBoxReport.h"
-#include "PresenceCheck.h"
-#include "RealFileSystem.h"
-#include "Recorders.h"
-#include "SampleFiles.h"
-#include "Settings.h"
-#include "StartUp.h"
+#include "app/shared/Contact.h"
+#include "app/shared/ErrorReport.h"
+#include "app/window/MessageBoxReport.h"
+#include "app/startup/PresenceCheck.h"
+#include "scan/RealFileSystem.h"
+#include "tests/support/Recorders.h"
+#include "app/startup/SampleFiles.h"
+#include "app/shared/Settings.h"
+#include "app/startup/StartUp.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

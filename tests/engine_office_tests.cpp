@@ -12,11 +12,11 @@
 #include <QThread>
 #include <QUrl>
 
-#include "JoinRun.h"
-#include "LoopbackServer.h"
-#include "OfficeFixtures.h"
-#include "Recorders.h"
-#include "UnoOfficeSuite.h"
+#include "engine/JoinRun.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/OfficeFixtures.h"
+#include "tests/support/Recorders.h"
+#include "engine/UnoOfficeSuite.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

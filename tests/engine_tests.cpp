@@ -3,12 +3,12 @@
 #include <QRegularExpression>
 #include <functional>
 
-#include "FakeOfficeSuite.h"
-#include "FileUrl.h"
-#include "JoinRun.h"
-#include "Recorders.h"
-#include "SheetAppender.h"
-#include "TextImport.h"
+#include "tests/support/FakeOfficeSuite.h"
+#include "engine/FileUrl.h"
+#include "engine/JoinRun.h"
+#include "tests/support/Recorders.h"
+#include "engine/SheetAppender.h"
+#include "engine/TextImport.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -5,11 +5,11 @@
 #include <QFileSystemModel>
 #include <functional>
 
-#include "AddFilesDialog.h"
-#include "InputList.h"
-#include "ListCommands.h"
-#include "PathCleanup.h"
-#include "Recorders.h"
+#include "filelist/AddFilesDialog.h"
+#include "filelist/InputList.h"
+#include "filelist/ListCommands.h"
+#include "filelist/PathCleanup.h"
+#include "tests/support/Recorders.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -14,12 +14,12 @@
 
 #include <signal.h>
 
-#include "JoinCommand.h"
-#include "LoopbackServer.h"
-#include "OutputFile.h"
-#include "QtPrinting.h"
-#include "Recorders.h"
-#include "OfficeFixtures.h"
+#include "tools/tessaly-join/JoinCommand.h"
+#include "tests/support/LoopbackServer.h"
+#include "tools/tessaly-join/OutputFile.h"
+#include "tests/support/QtPrinting.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/OfficeFixtures.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "InputList.h"
-#include "ListDrag.h"
-#include "Recorders.h"
+#include "filelist/InputList.h"
+#include "filelist/ListDrag.h"
+#include "tests/support/Recorders.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

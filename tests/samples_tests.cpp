@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "InputList.h"
-#include "RealFileSystem.h"
-#include "Recorders.h"
-#include "SampleFiles.h"
-#include "Settings.h"
-#include "Windows1252.h"
+#include "filelist/InputList.h"
+#include "scan/RealFileSystem.h"
+#include "tests/support/Recorders.h"
+#include "app/startup/SampleFiles.h"
+#include "app/shared/Settings.h"
+#include "app/shared/Windows1252.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "FakeFileSystem.h"
-#include "FolderEnumeration.h"
-#include "FolderScan.h"
-#include "RealFileSystem.h"
-#include "Recorders.h"
-#include "Wildcard.h"
+#include "tests/support/FakeFileSystem.h"
+#include "scan/FolderEnumeration.h"
+#include "scan/FolderScan.h"
+#include "scan/RealFileSystem.h"
+#include "tests/support/Recorders.h"
+#include "scan/Wildcard.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -23,10 +23,10 @@
 #include <atomic>
 #include <thread>
 
-#include "OfficeFixtures.h"
-#include "QtPrinting.h"
-#include "UnoOfficeSuite.h"
-#include "UnoSession.h"
+#include "tests/support/OfficeFixtures.h"
+#include "tests/support/QtPrinting.h"
+#include "engine/UnoOfficeSuite.h"
+#include "engine/UnoSession.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

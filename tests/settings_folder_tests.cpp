@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "FolderCommand.h"
-#include "InputList.h"
-#include "RealFileSystem.h"
-#include "Recorders.h"
-#include "Settings.h"
-#include "ShellDrop.h"
+#include "scan/FolderCommand.h"
+#include "filelist/InputList.h"
+#include "scan/RealFileSystem.h"
+#include "tests/support/Recorders.h"
+#include "app/shared/Settings.h"
+#include "filelist/ShellDrop.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

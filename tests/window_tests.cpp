@@ -19,14 +19,14 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 
-#include "AddFilesDialog.h"
-#include "FakeOfficeSuite.h"
-#include "Form1.h"
-#include "ListView1.h"
-#include "OfficeFixtures.h"
-#include "QtPrinting.h"
-#include "Recorders.h"
-#include "UnoOfficeSuite.h"
+#include "filelist/AddFilesDialog.h"
+#include "tests/support/FakeOfficeSuite.h"
+#include "app/window/Form1.h"
+#include "app/window/ListView1.h"
+#include "tests/support/OfficeFixtures.h"
+#include "tests/support/QtPrinting.h"
+#include "tests/support/Recorders.h"
+#include "engine/UnoOfficeSuite.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -41,9 +41,9 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "QtPrinting.h"
-#include "UnoSession.h"
-#include "UnoStrings.h"
+#include "tests/support/QtPrinting.h"
+#include "engine/UnoSession.h"
+#include "engine/UnoStrings.h"
 
 using namespace css;
 using namespace tessaly;

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "FileSystem.h"
+#include "scan/FileSystem.h"
 
 namespace tessaly::test {
 

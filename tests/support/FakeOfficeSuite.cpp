@@ -1,6 +1,6 @@
-#include "FakeOfficeSuite.h"
+#include "tests/support/FakeOfficeSuite.h"
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly::test {
 

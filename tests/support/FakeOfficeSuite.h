@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "OfficeSuite.h"
+#include "engine/OfficeSuite.h"
 
 namespace tessaly::test {
 

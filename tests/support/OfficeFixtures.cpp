@@ -1,4 +1,4 @@
-#include "OfficeFixtures.h"
+#include "tests/support/OfficeFixtures.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -39,8 +39,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "RunTimeError.h"
-#include "UnoStrings.h"
+#include "app/shared/RunTimeError.h"
+#include "engine/UnoStrings.h"
 
 using namespace css;
 

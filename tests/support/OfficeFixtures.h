@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "UnoSession.h"
+#include "engine/UnoSession.h"
 
 namespace tessaly::test {
 

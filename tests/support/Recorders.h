@@ -5,10 +5,10 @@
 #include <functional>
 #include <vector>
 
-#include "ErrorReport.h"
-#include "QtPrinting.h"
-#include "InputList.h"
-#include "JoinWindow.h"
+#include "app/shared/ErrorReport.h"
+#include "tests/support/QtPrinting.h"
+#include "filelist/InputList.h"
+#include "engine/JoinWindow.h"
 
 namespace tessaly::test {
 

@@ -1,4 +1,4 @@
-#include "JoinCommand.h"
+#include "tools/tessaly-join/JoinCommand.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,16 +12,16 @@
 #include <QUrl>
 #include <memory>
 
-#include "Contact.h"
-#include "FileUrl.h"
-#include "FolderCommand.h"
-#include "FolderScan.h"
-#include "PathCleanup.h"
-#include "RealFileSystem.h"
-#include "JoinRun.h"
-#include "OutputFile.h"
-#include "UnoOfficeSuite.h"
-#include "UnoSession.h"
+#include "app/shared/Contact.h"
+#include "engine/FileUrl.h"
+#include "scan/FolderCommand.h"
+#include "scan/FolderScan.h"
+#include "filelist/PathCleanup.h"
+#include "scan/RealFileSystem.h"
+#include "engine/JoinRun.h"
+#include "tools/tessaly-join/OutputFile.h"
+#include "engine/UnoOfficeSuite.h"
+#include "engine/UnoSession.h"
 
 namespace tessaly {
 

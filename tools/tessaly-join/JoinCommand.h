@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "ErrorReport.h"
-#include "InputList.h"
-#include "JoinWindow.h"
+#include "app/shared/ErrorReport.h"
+#include "filelist/InputList.h"
+#include "engine/JoinWindow.h"
 
 namespace tessaly {
 

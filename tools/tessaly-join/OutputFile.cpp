@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "tools/tessaly-join/OutputFile.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

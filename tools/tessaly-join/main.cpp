@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "JoinCommand.h"
-#include "UnoSession.h"
+#include "tools/tessaly-join/JoinCommand.h"
+#include "engine/UnoSession.h"
 
 namespace {
 std::atomic<int> interruptedBy{0};

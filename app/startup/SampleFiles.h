@@ -3,12 +3,12 @@
 #include <QString>
 #include <functional>
 
-#include "ErrorReport.h"
-#include "FileListView.h"
-#include "FileSystem.h"
-#include "MessageBoxes.h"
-#include "Settings.h"
-#include "Shell.h"
+#include "app/shared/ErrorReport.h"
+#include "filelist/FileListView.h"
+#include "scan/FileSystem.h"
+#include "app/shared/MessageBoxes.h"
+#include "app/shared/Settings.h"
+#include "app/shared/Shell.h"
 
 namespace tessaly {
 

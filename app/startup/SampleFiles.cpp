@@ -1,13 +1,13 @@
-#include "SampleFiles.h"
+#include "app/startup/SampleFiles.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
 
-#include "FolderEnumeration.h"
-#include "PathCleanup.h"
-#include "StartUp.h"
-#include "Windows1252.h"
+#include "scan/FolderEnumeration.h"
+#include "filelist/PathCleanup.h"
+#include "app/startup/StartUp.h"
+#include "app/shared/Windows1252.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "app/window/Form1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,14 +10,15 @@
 #include <QtEndian>
 #include <cstdlib>
 
-#include "AddFilesDialog.h"
-#include "ListCommands.h"
-#include "ListView1.h"
-#include "PictureButton.h"
-#include "Pictures.h"
-#include "PresenceCheck.h"
-#include "RunTimeError.h"
-#include "SampleFiles.h"
+#include "filelist/AddFilesDialog.h"
+#include "filelist/ListCommands.h"
+#include "filelist/ShellDrop.h"
+#include "app/window/ListView1.h"
+#include "app/window/PictureButton.h"
+#include "app/window/Pictures.h"
+#include "app/startup/PresenceCheck.h"
+#include "app/shared/RunTimeError.h"
+#include "app/startup/SampleFiles.h"
 
 namespace tessaly {
 

@@ -1,11 +1,11 @@
-#include "Settings.h"
+#include "app/shared/Settings.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <utility>
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

@@ -1,8 +1,8 @@
-#include "PresenceCheck.h"
+#include "app/startup/PresenceCheck.h"
 
 #include <QUrl>
 
-#include "Contact.h"
+#include "app/shared/Contact.h"
 
 namespace tessaly {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "ErrorReport.h"
+#include "app/shared/ErrorReport.h"
 
 class QMessageBox;
 class QWidget;

@@ -4,13 +4,13 @@
 #include <QScreen>
 #include <memory>
 
-#include "Form1.h"
-#include "MessageBoxReport.h"
-#include "QtDialogs.h"
-#include "Settings.h"
-#include "StartUp.h"
-#include "UnoOfficeSuite.h"
-#include "UnoSession.h"
+#include "app/window/Form1.h"
+#include "app/window/MessageBoxReport.h"
+#include "app/window/QtDialogs.h"
+#include "app/shared/Settings.h"
+#include "app/startup/StartUp.h"
+#include "engine/UnoOfficeSuite.h"
+#include "engine/UnoSession.h"
 
 using namespace tessaly;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AddFilesDialog.h"
-#include "FolderCommand.h"
-#include "MessageBoxes.h"
-#include "StartUp.h"
+#include "filelist/AddFilesDialog.h"
+#include "scan/FolderCommand.h"
+#include "app/shared/MessageBoxes.h"
+#include "app/startup/StartUp.h"
 
 class QWidget;
 

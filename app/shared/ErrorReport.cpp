@@ -1,4 +1,4 @@
-#include "ErrorReport.h"
+#include "app/shared/ErrorReport.h"
 
 #include <new>
 #include <typeinfo>

@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "FileListView.h"
+#include "filelist/FileListView.h"
 
 namespace tessaly {
 

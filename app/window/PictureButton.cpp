@@ -1,4 +1,4 @@
-#include "PictureButton.h"
+#include "app/window/PictureButton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

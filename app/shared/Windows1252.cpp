@@ -1,4 +1,4 @@
-#include "Windows1252.h"
+#include "app/shared/Windows1252.h"
 
 namespace tessaly {
 

@@ -1,8 +1,8 @@
-#include "MessageBoxReport.h"
+#include "app/window/MessageBoxReport.h"
 
 #include <QMessageBox>
 
-#include "Contact.h"
+#include "app/shared/Contact.h"
 
 namespace tessaly {
 

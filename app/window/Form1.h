@@ -5,18 +5,18 @@
 #include <functional>
 #include <memory>
 
-#include "ErrorReport.h"
-#include "JoinRun.h"
-#include "JoinWindow.h"
-#include "MessageBoxes.h"
-#include "MousePointer.h"
-#include "PresenceCheck.h"
-#include "AddFilesDialog.h"
-#include "FolderCommand.h"
-#include "ListDrag.h"
-#include "RealFileSystem.h"
-#include "Settings.h"
-#include "StartUp.h"
+#include "app/shared/ErrorReport.h"
+#include "engine/JoinRun.h"
+#include "engine/JoinWindow.h"
+#include "app/shared/MessageBoxes.h"
+#include "app/shared/MousePointer.h"
+#include "app/startup/PresenceCheck.h"
+#include "filelist/AddFilesDialog.h"
+#include "scan/FolderCommand.h"
+#include "filelist/ListDrag.h"
+#include "scan/RealFileSystem.h"
+#include "app/shared/Settings.h"
+#include "app/startup/StartUp.h"
 
 class QProgressBar;
 class QAbstractButton;

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "RunTimeError.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 

@@ -3,9 +3,9 @@
 #include <QString>
 #include <functional>
 
-#include "ErrorReport.h"
-#include "MessageBoxes.h"
-#include "Shell.h"
+#include "app/shared/ErrorReport.h"
+#include "app/shared/MessageBoxes.h"
+#include "app/shared/Shell.h"
 
 namespace tessaly {
 

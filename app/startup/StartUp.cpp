@@ -1,4 +1,4 @@
-#include "StartUp.h"
+#include "app/startup/StartUp.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <random>
 
-#include "Contact.h"
-#include "SampleFiles.h"
-#include "Settings.h"
+#include "app/shared/Contact.h"
+#include "app/startup/SampleFiles.h"
+#include "app/shared/Settings.h"
 
 namespace tessaly {
 

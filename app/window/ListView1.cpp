@@ -1,4 +1,4 @@
-#include "ListView1.h"
+#include "app/window/ListView1.h"
 
 #include <QHeaderView>
 #include <QDragEnterEvent>
@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QMimeData>
 
-#include "RunTimeError.h"
-#include "ShellDrop.h"
+#include "app/shared/RunTimeError.h"
+#include "filelist/ShellDrop.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "QtDialogs.h"
+#include "app/window/QtDialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "ErrorReport.h"
+#include "app/shared/ErrorReport.h"
 
 namespace tessaly {
 
