@@ -101,7 +101,8 @@ add_custom_command(
     COMMAND ${CPPUMAKER} -Gc -O${UNO_GENERATED_DIR} "-T${_uno_types}"
             ${LO_PROGRAM_DIR}/types.rdb ${LO_PROGRAM_DIR}/types/offapi.rdb
     COMMAND ${CMAKE_COMMAND} -E touch ${UNO_STAMP}
-    DEPENDS ${CMAKE_CURRENT_LIST_FILE}
+    # An upgrade of the suite brings new type libraries: the headers follow them.
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${LO_PROGRAM_DIR}/types.rdb ${LO_PROGRAM_DIR}/types/offapi.rdb
     COMMENT "Generating the office suite's C++ headers"
     VERBATIM)
 add_custom_target(uno_headers DEPENDS ${UNO_STAMP})
