@@ -11,7 +11,7 @@ namespace tessaly {
 void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sheetName) {
     try {
         suite.removeByName(suite.Sheets(document), sheetName);
-    } catch (...) {
+    } catch (const RunTimeError&) {
         // A new document may not have that sheet; nothing to tell the user.
     }
 }

@@ -175,6 +175,19 @@ TEST(JoinRun, MissingSpareSheetsFailSilently) {
     EXPECT_EQ(rig.log.last(), "notice Done.");
 }
 
+TEST(JoinRun, AFaultWhileRemovingASpareSheetIsReported) {
+    Rig rig;
+    rig.suite.FailingCall = "removeByName(Sheet2)";
+    rig.suite.FailingCallIsAFault = true;
+    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+
+    rig.run.Run();
+
+    // Only a sheet the suite cannot find is passed over in silence.
+    EXPECT_EQ(rig.report.Steps(), std::vector<int>{132});
+    EXPECT_EQ(rig.suite.TargetSheetsLeft(), (QStringList{"Sheet1", "Sheet2"}));
+}
+
 TEST(JoinRun, SecondStartWhileRunningDoesNothing) {
     Rig rig;
     rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});

@@ -1,5 +1,7 @@
 #include "tests/support/FakeOfficeSuite.h"
 
+#include <stdexcept>
+
 #include "app/shared/RunTimeError.h"
 
 namespace tessaly::test {
@@ -36,7 +38,9 @@ QString Describe(const PropertyValues& values) {
 
 void FakeOfficeSuite::Log(const QString& call) {
     log_ << call;
-    if (call == FailingCall) throw RunTimeError(QStringLiteral("%1 failed").arg(call));
+    if (call != FailingCall) return;
+    if (FailingCallIsAFault) throw std::logic_error(call.toStdString() + " failed");
+    throw RunTimeError(QStringLiteral("%1 failed").arg(call));
 }
 
 SuiteRef FakeOfficeSuite::Make(const QString& name, const QString& document, int sheet) {

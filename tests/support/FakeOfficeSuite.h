@@ -46,6 +46,9 @@ public:
     QString KeepingFails;
     /// The call, as the log shows it, that fails (once logged).
     QString FailingCall;
+    /// The failing call fails as a fault of the program (std::logic_error) instead of with the
+    /// suite's RunTimeError.
+    bool FailingCallIsAFault = false;
 
     /// Sheet names left in the new document that was created last.
     QStringList TargetSheetsLeft() const { return targetSheets_; }
