@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "engine/FileUrl.h"
-#include "filelist/InputList.h"
 #include "engine/JoinRun.h"
 #include "engine/SheetAppender.h"
 #include "engine/UnoOfficeSuite.h"
 #include "engine/UnoSession.h"
+#include "engine/UnwatchedJoinWindow.h"
 
 using namespace tessaly;
 
@@ -28,22 +28,6 @@ namespace {
 
 QTextStream out(stdout);
 QTextStream err(stderr);
-
-// Nobody watches a benchmark: progress goes nowhere, and the list never changes.
-class QuietJoinWindow : public JoinWindow {
-public:
-    explicit QuietJoinWindow(const InputList& list) : list_(list) {}
-    int ListCount() override { return list_.Count(); }
-    QString ListText(int position) override { return list_.TextAt(position); }
-    void SetProgressValue(int) override {}
-    void SetProgressText(const QString&) override {}
-    void SetMousePointer(MousePointer) override {}
-    void ShowNotice(const QString&) override {}
-    void Yield() override {}
-
-private:
-    const InputList& list_;
-};
 
 // A failing step is not what is measured, but it changes what is measured: the first few are
 // shown so that a fast run can be told apart from one that skipped its work.
@@ -101,8 +85,8 @@ struct JoinRound {
 };
 
 JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs) {
-    const InputList list(files);
-    QuietJoinWindow window(list);
+    // Nobody watches a benchmark: progress goes nowhere, and the list never changes.
+    UnwatchedJoinWindow window(files);
     CountingReport report;
     JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = true});
     QElapsedTimer timer;

@@ -133,7 +133,7 @@ TEST_F(RealJoin, FormulasAndNumberFormatsSurvive) {
 TEST_F(RealJoin, FileNamesThatNeedEscapingJoin) {
     QStringList paths;
     Rows expected;
-    for (const QString& name : {"Q1 sales.ods", "#2.ods", "100%.ods", "what?.ods", "Übersicht Straße.ods"}) {
+    for (const QString name : {"Q1 sales.ods", "#2.ods", "100%.ods", "what?.ods", "Übersicht Straße.ods"}) {
         paths << Write(name, {{"S", {{"A1", name}}}});
         expected.push_back({name});
     }

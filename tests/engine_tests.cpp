@@ -61,6 +61,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
         "getFrame(TargetController)",
         // The file.
         "progress 100",
+        "file 1 /data/q1.ods",
         "text Processing: q1.ods",
         "yield",
         "pointer 11",
@@ -222,6 +223,9 @@ TEST(JoinRun, ProgressShowsEachFileAsItStarts) {
         for (int i = 1; i <= files; ++i) rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 0, 0}});
         rig.run.Run();
         EXPECT_EQ(rig.Matching("progress"), expected) << files << " files";
+        QStringList started;
+        for (int i = 1; i <= files; ++i) started << QString("file %1 /data/f%1.ods").arg(i);
+        EXPECT_EQ(rig.Matching("file "), started);
     }
 }
 

@@ -59,10 +59,13 @@ TEST(JoinArguments, ParsesOptionsAndKeepsInputOrder) {
     EXPECT_EQ(a.Output, "/out/r.ods");
     EXPECT_EQ(a.Inputs, (QStringList{"/in/b.ods", "/in/a.ods"}));
 
-    const JoinArguments b = ParseJoinArguments({"tessaly-join", "--visible", "--output=/o.xlsx", "--", "-dash.ods"});
+    // After "--" nothing is an option; an empty argument stays an input of its own.
+    const JoinArguments b =
+        ParseJoinArguments({"tessaly-join", "--visible", "--output=/o.xlsx", "--", "-dash.ods", "", "-o"});
     EXPECT_TRUE(b.Visible);
     EXPECT_EQ(b.Output, "/o.xlsx");
-    EXPECT_EQ(b.Inputs, QStringList{QDir::current().absoluteFilePath("-dash.ods")});
+    EXPECT_EQ(b.Inputs, (QStringList{QDir::current().absoluteFilePath("-dash.ods"), "",
+                                     QDir::current().absoluteFilePath("-o")}));
 }
 
 TEST(JoinArguments, RejectsUnusableCommandLines) {
@@ -72,6 +75,8 @@ TEST(JoinArguments, RejectsUnusableCommandLines) {
         {"tessaly-join", "-o", "out.ods"},
         {"tessaly-join", "a.ods", "-o"},
         {"tessaly-join", "--bogus", "-o", "out.ods", "a.ods"},
+        {"tessaly-join", "-e", "", "-o", "out.ods", "a.ods"},
+        {"tessaly-join", "-vh"},
     };
     for (const QStringList& arguments : cases) {
         EXPECT_FALSE(ParseJoinArguments(arguments).Error.isEmpty()) << arguments.join(' ').toStdString();
@@ -89,7 +94,7 @@ TEST(JoinArguments, FormatFollowsTheExtension) {
 TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     QTemporaryDir tree;
     QDir(tree.path()).mkpath("sub/deeper");
-    for (const QString& name : {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
+    for (const QString name : {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
         QFile file(tree.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -106,6 +111,19 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     const JoinArguments parsed = ParseJoinArguments({"tessaly-join", "-e", "*", "-o", "/o.ods", "/in"});
     EXPECT_EQ(parsed.Extension, "*");
     EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"}).Error.isEmpty());
+}
+
+TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
+    QString shown;
+    QTextStream out(&shown);
+    ConsoleJoinWindow window({"/in/a.ods", "/in/b b.ods"}, out);
+
+    // The progress text is the window's; the file is told of on its own.
+    window.SetProgressText("Processing: elsewhere.ods");
+    window.FileStarts(2, "/in/b b.ods");
+    window.ShowNotice("Done.");
+
+    EXPECT_EQ(shown, "[2/2] Processing: b b.ods\nDone.\n");
 }
 
 // Putting the saved file in place, on real folders, without the suite.
