@@ -13,6 +13,7 @@
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -271,11 +272,17 @@ uno::Reference<uno::XComponentContext> LocalUnoContext() {
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, nullptr);
-        // The runtime finds its type library and services through this variable; without it
-        // bootstrapping fails, so the program sets it for itself.
-        setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" TESSALY_LO_PROGRAM_DIR "/fundamentalrc", 1);
+        // The runtime finds the suite's types and services through the suite's fundamental ini
+        // file; unorc alone lacks the office types. The variable is set among the runtime's
+        // own bootstrap values: the environment, which other threads may be reading, is left
+        // alone.
+        rtl::Bootstrap::set("URE_BOOTSTRAP",
+                            ToOUString(QStringLiteral("vnd.sun.star.pathname:" TESSALY_LO_PROGRAM_DIR
+                                                      "/fundamentalrc")));
+        const QUrl unorc = QUrl::fromLocalFile(QStringLiteral(TESSALY_LO_PROGRAM_DIR "/unorc"));
         try {
-            return cppu::defaultBootstrap_InitialComponentContext();
+            return cppu::defaultBootstrap_InitialComponentContext(
+                ToOUString(QString::fromLatin1(unorc.toEncoded())));
         } catch (const uno::Exception& e) {
             throw RunTimeError(QStringLiteral("The office suite's runtime could not start: %1")
                                    .arg(ToQString(e.Message)));

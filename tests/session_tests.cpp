@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -21,12 +23,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
+#include "engine/SofficeProcess.h"
 #include "engine/UnoOfficeSuite.h"
 #include "engine/UnoSession.h"
+
+extern char** environ;
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -196,6 +204,24 @@ void WriteScript(const QString& path, const QByteArray& body) {
 
 }  // namespace
 
+TEST(LocalUnoRuntime, StartsWithoutWritingTheEnvironment) {
+    // Another thread may read the environment at any time: writing it is a race. In a process
+    // of its own, so that the runtime has not been started by an earlier test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto environment = [] {
+        std::set<std::string> entries;
+        for (char** entry = environ; *entry != nullptr; ++entry) entries.insert(*entry);
+        return entries;
+    };
+    EXPECT_EXIT(
+        {
+            const std::set<std::string> before = environment();
+            const bool started = LocalUnoContext().is();
+            std::exit(started && environment() == before ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(SuitePipe, OnlyASocketOfOursThatOthersCannotWriteIsUsed) {
     const bool root = getuid() == 0;
     const uid_t nobody = 65534;
@@ -324,6 +350,54 @@ TEST_F(SquattedPipe, PipeThatHangsUpAtOnceIsNoSuiteAndNoEndOfTheProgram) {
     hangUp.join();
 
     EXPECT_EQ(answered, 0);
+}
+
+TEST(SofficeProcess, TheSuiteInheritsNoDescriptorButTheStandardOnes) {
+    QTemporaryDir folder;
+    const QString listing = folder.filePath("descriptors");
+    WriteScript(folder.filePath("soffice"), "ls /proc/$$/fd > '" + QFile::encodeName(listing) + "'\n");
+    // Open without close-on-exec, as a library or another thread may leave one.
+    const int leaked = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 100);
+    ASSERT_GE(leaked, 100);
+    SofficeProcess process;
+
+    process.Start(folder.filePath("soffice"), {}, {});
+    ASSERT_TRUE(WaitUntil([&] { return !process.Running(); }));
+    ::close(leaked);
+
+    const QList<QByteArray> descriptors = ReadAll(listing).simplified().split(' ');
+    EXPECT_TRUE(descriptors.contains("0") && descriptors.contains("2")) << ReadAll(listing).toStdString();
+    EXPECT_FALSE(descriptors.contains(QByteArray::number(leaked))) << ReadAll(listing).toStdString();
+}
+
+TEST(SofficeProcess, StopEndsTheWholeGroupUnlessTheProcessWasKept) {
+    QTemporaryDir folder;
+    const QString helper = folder.filePath("helper");
+    // A start program that shrugs off SIGTERM, and a helper it started that does the same.
+    WriteScript(folder.filePath("soffice"), "trap '' TERM\nsleep 600 &\necho $! > '" + QFile::encodeName(helper) +
+                                                "'\nwhile :; do sleep 1; done\n");
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "ours");
+        QFile::remove(helper);
+        SofficeProcess process;
+        process.Start(folder.filePath("soffice"), {}, {});
+        const pid_t group = process.Id();
+        ASSERT_TRUE(WaitUntil([&] { return ReadAll(helper).trimmed().toInt() > 0; }));
+        const int helperPid = ReadAll(helper).trimmed().toInt();
+        if (kept) process.Keep();
+
+        process.Stop(0);
+
+        EXPECT_FALSE(process.Started());
+        if (kept) {
+            EXPECT_TRUE(LiveProcessesInGroup(group).contains(group));
+            EXPECT_TRUE(LiveProcessesInGroup(group).contains(helperPid));
+            ::kill(-group, SIGKILL);
+            ::waitpid(group, nullptr, 0);
+        } else {
+            EXPECT_TRUE(LiveProcessesInGroup(group).isEmpty());
+        }
+    }
 }
 
 TEST(SuiteStart, StartProgramThatFailsSaysWhatHappened) {
