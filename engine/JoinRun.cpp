@@ -156,6 +156,7 @@ JoinResult JoinRun::Run() {
         steps.Step(144, [&] { window_.ShowNotice(QStringLiteral("No files added.")); });
     }
 
+    suite_.ForgetViews();
     result.TargetDocument = targetDocument;
     result.Failures = steps.Failures();
     result.BlocksPasted = appender.BlocksPasted();

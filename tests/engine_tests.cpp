@@ -319,6 +319,35 @@ TEST(JoinRun, AFailureAfterTheLoadClosesTheFile) {
     EXPECT_EQ(rig.log.last(), "notice Done.");
 }
 
+TEST(JoinRun, LetsGoOfTheViewsItAskedAboutOnlyAsItEnds) {
+    const struct {
+        const char* Name;
+        int Files;
+        QString LostAt;
+    } cases[] = {
+        {"joined", 2, {}},
+        {"no files", 0, {}},
+        {"suite lost", 2, "file:///data/f2.ods"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Rig rig;
+        for (int i = 1; i <= c.Files; ++i) rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 1, 1}});
+        rig.suite.LostAtLoadOf = c.LostAt;
+        int forgottenMidRun = 0;
+        rig.window.OnYield = [&] {
+            forgottenMidRun += rig.suite.ViewsForgotten;
+            // A second start meanwhile does nothing, and lets go of nothing either.
+            rig.run.Run();
+        };
+
+        rig.run.Run();
+
+        EXPECT_EQ(forgottenMidRun, 0);
+        EXPECT_EQ(rig.suite.ViewsForgotten, 1);
+    }
+}
+
 TEST(JoinRun, LostSuiteOrClosedTargetEndsTheRunWithOneReport) {
     struct Case {
         const char* Name;
