@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/JoinCensus.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
 #include "engine/SheetAppender.h"
@@ -42,29 +43,6 @@ public:
 private:
     int count_ = 0;
 };
-
-struct Census {
-    int Sheets = 0;
-    qint64 Rows = 0;
-};
-
-// Rows of a sheet's used area counted from A1, as the join takes them.
-qint64 UsedRows(OfficeSuite& suite, const SuiteRef& sheet) {
-    const SuiteRef cursor =
-        suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
-    suite.GotoEndOfUsedArea(cursor, false);
-    return qint64(suite.RangeAddress(cursor).EndRow) + 1;
-}
-
-SuiteRef OpenHidden(OfficeSuite& suite, const SuiteRef& desktop, const QString& path) {
-    return suite.loadComponentFromURL(desktop, FileUrlFromPath(path), QStringLiteral("_blank"), 0,
-                                      {MakePropertyValue(suite, QStringLiteral("Hidden"), true)});
-}
-
-SuiteRef Desktop(OfficeSuite& suite) {
-    return suite.createInstance(suite.CreateServiceManager(),
-                                QStringLiteral("com.sun.star.frame.Desktop"));
-}
 
 double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
@@ -103,20 +81,6 @@ JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QStri
         suite.Close(result.TargetDocument, 0);
     }
     return round;
-}
-
-Census Count(OfficeSuite& suite, const QStringList& files) {
-    Census census;
-    const SuiteRef desktop = Desktop(suite);
-    for (const QString& file : files) {
-        const SuiteRef document = OpenHidden(suite, desktop, file);
-        const SuiteRef sheets = suite.Sheets(document);
-        const int count = suite.getCount(sheets);
-        census.Sheets += count;
-        for (int i = 0; i < count; ++i) census.Rows += UsedRows(suite, suite.getByIndex(sheets, i));
-        suite.Close(document, 0);
-    }
-    return census;
 }
 
 double Median(std::vector<double> values) {
@@ -223,7 +187,7 @@ int main(int argc, char* argv[]) {
                        .arg(SuiteMemory());
             out.flush();
         }
-        census = Count(suite, files);
+        census = CountForJoin(suite, files);
     } catch (const RunTimeError& e) {
         err << "tessaly_join_bench: " << e.Description() << "\n";
         return 1;
