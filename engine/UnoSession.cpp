@@ -540,10 +540,18 @@ void UnoSession::StartSuite() {
 
 uno::Reference<uno::XComponentContext> UnoSession::Context() {
     ThrowIfInterrupted();
+    if (CheckedMomentAgo() || ConnectionAnswers() || ConnectToRunningSuite()) return remote_;
+    StartAndConnect();
+    return remote_;
+}
+
+bool UnoSession::CheckedMomentAgo() const {
     // A join asks for the context several times per sheet; a connection that answered a
     // moment ago is trusted, and a call that finds it gone says so itself.
-    if (remote_.is() && sinceChecked_.isValid() && sinceChecked_.elapsed() < 1000) return remote_;
-    if (ConnectionAnswers()) return remote_;
+    return remote_.is() && sinceChecked_.isValid() && sinceChecked_.elapsed() < 1000;
+}
+
+bool UnoSession::ConnectToRunningSuite() {
     // A private suite that was lost, or cut off for not answering, is not started again: the
     // documents of the run were in it.
     if (settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless && (lost_ || timedOutMs_ > 0)) {
@@ -551,44 +559,19 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
     }
     switch (TryConnect(settings_.ConnectTimeoutMs)) {
         case Attempt::Connected:
-            return remote_;
+            return true;
         case Attempt::NoAnswer:
             throw LostError();
         case Attempt::NothingThere:
             break;
     }
+    return false;
+}
 
+void UnoSession::StartAndConnect() {
     StartSuite();
     try {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            ThrowIfInterrupted();
-            const qint64 left = settings_.StartTimeoutMs - timer.elapsed();
-            if (left <= 0) break;
-            // A suite that is starting may take the rest of its start time to answer at first.
-            const Attempt attempt = TryConnect(int(std::max<qint64>(left, settings_.ConnectTimeoutMs)));
-            if (attempt == Attempt::Connected) {
-                PrepareKeptProfile();
-                return remote_;
-            }
-            if (attempt == Attempt::NoAnswer) break;
-            int exitCode = 0;
-            if (!process_.Running(&exitCode)) {
-                if (settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless && exitCode == RestartRequested) {
-                    StartSuite();
-                } else if (exitCode != 0 || settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless) {
-                    throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not start: it stopped with exit code %2")
-                                             .arg(soffice_)
-                                             .arg(exitCode));
-                }
-                // A start program that ends well has handed our pipe to a suite that already
-                // runs; that suite answers on it soon.
-            }
-            QThread::msleep(50);
-        }
-        throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not answer within %2")
-                                 .arg(soffice_, Seconds(settings_.StartTimeoutMs)));
+        WaitForStartedSuite();
     } catch (const SuiteLostError&) {
         // A suite we started that never answered is ended, with what it left behind.
         if (!answered_) {
@@ -598,6 +581,41 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
         }
         throw;
     }
+}
+
+void UnoSession::WaitForStartedSuite() {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        ThrowIfInterrupted();
+        const qint64 left = settings_.StartTimeoutMs - timer.elapsed();
+        if (left <= 0) break;
+        // A suite that is starting may take the rest of its start time to answer at first.
+        const Attempt attempt = TryConnect(int(std::max<qint64>(left, settings_.ConnectTimeoutMs)));
+        if (attempt == Attempt::Connected) {
+            PrepareKeptProfile();
+            return;
+        }
+        if (attempt == Attempt::NoAnswer) break;
+        RestartOrFailWhenEnded();
+        QThread::msleep(50);
+    }
+    throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not answer within %2")
+                             .arg(soffice_, Seconds(settings_.StartTimeoutMs)));
+}
+
+void UnoSession::RestartOrFailWhenEnded() {
+    int exitCode = 0;
+    if (process_.Running(&exitCode)) return;
+    const bool ours = settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless;
+    if (ours && exitCode == RestartRequested) {
+        StartSuite();
+    } else if (exitCode != 0 || ours) {
+        throw SuiteLostError(
+            QStringLiteral("LibreOffice (%1) did not start: it stopped with exit code %2").arg(soffice_).arg(exitCode));
+    }
+    // A start program that ends well has handed our pipe to a suite that already runs; that
+    // suite answers on it soon.
 }
 
 void UnoSession::PrepareKeptProfile() {

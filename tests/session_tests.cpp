@@ -457,6 +457,25 @@ TEST(PrivateSuite, LeavesNothingBehindWhenItEndsNormally) {
     EXPECT_EQ(traces.StillThere(), QStringList{});
 }
 
+TEST(PrivateSuite, SuiteThatAsksToBeStartedAgainIsStartedAgain) {
+    // What the suite does after it has made a new profile: it ends with exit code 81.
+    QTemporaryDir folder;
+    const QByteArray starts = QFile::encodeName(folder.filePath("starts"));
+    const QByteArray asked = QFile::encodeName(folder.filePath("asked"));
+    const QByteArray suite =
+        QFile::encodeName(QFileInfo(QFileInfo(FindSoffice()).canonicalFilePath()).absolutePath() + "/soffice.bin");
+    WriteScript(folder.filePath("soffice"), "echo start >> '" + starts + "'\nif [ ! -e '" + asked + "' ]; then touch '" +
+                                                asked + "'; exit 81; fi\nexec '" + suite + "' \"$@\"\n");
+    SuiteSettings settings = PrivateSuite();
+    settings.SofficePath = folder.filePath("soffice");
+    UnoSession session(settings);
+
+    EXPECT_TRUE(session.Context().is());
+
+    EXPECT_EQ(ReadAll(QFile::decodeName(starts)).count("start"), 2);
+    session.Shutdown();
+}
+
 TEST(PrivateSuite, HungSuiteIsGivenUpAfterTheCallLimitAndEnded) {
     SuiteSettings settings = PrivateSuite();
     settings.CallTimeoutMs = 2000;
