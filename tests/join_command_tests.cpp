@@ -1,6 +1,8 @@
 // tessaly-join: its command line, and the real program end to end.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,7 +288,7 @@ protected:
         if (!workingFolder_.isEmpty()) process.setWorkingDirectory(workingFolder_);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The program keeps its suite profile in the cache folder; keep the tests' apart.
-        environment.insert("XDG_CACHE_HOME", QStringLiteral(TESSALY_TEST_CACHE));
+        environment.insert("XDG_CACHE_HOME", cacheFolder_);
         if (!temporaryFolder.isEmpty()) environment.insert("TMPDIR", temporaryFolder);
         process.setProcessEnvironment(environment);
         if (inChild) process.setChildProcessModifier(inChild);
@@ -321,6 +323,8 @@ protected:
     QTemporaryDir folder_;
     QString a_, b_;
     QString workingFolder_;
+    /// Where the program keeps its suite profile.
+    QString cacheFolder_ = QStringLiteral(TESSALY_TEST_CACHE);
     /// Runs once the program has started, before it is waited for.
     std::function<void(QProcess&)> whileRunning_;
 };
@@ -466,6 +470,81 @@ TEST_F(JoinProgram, SuiteThatGoesAwayMidRunWritesNothing) {
         EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
         // Inputs are opened read-only: an interrupted run leaves no lock file beside them.
         EXPECT_TRUE(QDir(folder_.path()).entryList({".~lock*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(JoinProgram, SecondRunAtTheSameTimeGetsATemporaryProfile) {
+    QTemporaryDir cache, temporaryFolder;
+    cacheFolder_ = cache.path();
+    ASSERT_TRUE(QDir().mkpath(cache.filePath("tessaly")));
+    // The lock a first run holds for as long as it uses the kept profile.
+    const int lock = ::open(QFile::encodeName(cache.filePath("tessaly/profile.lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const QString output = folder_.filePath("out.ods");
+
+    const Outcome o = Run({"-o", output, a_}, temporaryFolder.path());
+    ::close(lock);
+
+    ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}}));
+    EXPECT_FALSE(QFileInfo::exists(cache.filePath("tessaly/libreoffice-profile")));
+    // The temporary profile went with the run.
+    EXPECT_TRUE(QDir(temporaryFolder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << QDir(temporaryFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+TEST_F(JoinProgram, NothingWrittenLeavesTheOutputAsItWasAndNoPartialFile) {
+    struct Case {
+        const char* Name;
+        QString Said;
+        // What happens to the run: given the temporary folder it is to use, and the output.
+        std::function<void(QString&, const QString&)> Arrange;
+    };
+    const std::vector<Case> cases = {
+        {"no suite can be started", "cannot reach LibreOffice",
+         [](QString& temporaryFolder, const QString&) {
+             // Nothing can be made in a "folder" that is a file, not even the suite's own.
+             temporaryFolder += "/file";
+             WriteBytes(temporaryFolder, "a file");
+         }},
+        {"the save cannot replace the output", "could not save",
+         [this](QString&, const QString& output) {
+             // Once the checks are passed and the join is at work, the output becomes a folder
+             // that nothing can be renamed onto.
+             whileRunning_ = [output](QProcess& process) {
+                 process.setReadChannel(QProcess::StandardError);
+                 while (!process.peek(1 << 20).contains("[1/") && process.waitForReadyRead(60000)) {
+                 }
+                 QFile::remove(output);
+                 QDir().mkpath(output);
+                 WriteBytes(output + "/inside", "kept");
+             };
+         }},
+    };
+    QStringList inputs;
+    for (int i = 0; i < 10; ++i) inputs << (i % 2 ? a_ : b_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir temporary, outputFolder;
+        QString temporaryFolder = temporary.path();
+        const QString output = outputFolder.filePath("out.ods");
+        WriteBytes(output, "an earlier result");
+        whileRunning_ = {};
+        c.Arrange(temporaryFolder, output);
+
+        const Outcome o = Run(QStringList{"-o", output} + inputs, temporaryFolder);
+
+        EXPECT_EQ(o.ExitCode, JoinExit::NothingWritten) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.contains(c.Said)) << o.Err.toStdString();
+        EXPECT_TRUE(o.Out.isEmpty());
+        if (QFileInfo(output).isDir()) {
+            EXPECT_EQ(ReadBytes(output + "/inside"), "kept");
+        } else {
+            EXPECT_EQ(ReadBytes(output), "an earlier result");
+        }
+        EXPECT_EQ(QDir(outputFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"out.ods"});
     }
 }
 
