@@ -277,8 +277,8 @@ uno::Reference<uno::XComponentContext> LocalUnoContext() {
         // own bootstrap values: the environment, which other threads may be reading, is left
         // alone.
         rtl::Bootstrap::set("URE_BOOTSTRAP",
-                            ToOUString(QStringLiteral("vnd.sun.star.pathname:" TESSALY_LO_PROGRAM_DIR
-                                                      "/fundamentalrc")));
+                            ToOUString(QStringLiteral(
+                                "vnd.sun.star.pathname:" TESSALY_LO_PROGRAM_DIR "/fundamentalrc")));
         const QUrl unorc = QUrl::fromLocalFile(QStringLiteral(TESSALY_LO_PROGRAM_DIR "/unorc"));
         try {
             return cppu::defaultBootstrap_InitialComponentContext(
@@ -612,7 +612,9 @@ void UnoSession::RestartOrFailWhenEnded() {
         StartSuite();
     } else if (exitCode != 0 || ours) {
         throw SuiteLostError(
-            QStringLiteral("LibreOffice (%1) did not start: it stopped with exit code %2").arg(soffice_).arg(exitCode));
+            QStringLiteral("LibreOffice (%1) did not start: it stopped with exit code %2")
+                .arg(soffice_)
+                .arg(exitCode));
     }
     // A start program that ends well has handed our pipe to a suite that already runs; that
     // suite answers on it soon.

@@ -137,7 +137,8 @@ TEST_F(RealJoin, FormulasAndNumberFormatsSurvive) {
 TEST_F(RealJoin, FileNamesThatNeedEscapingJoin) {
     QStringList paths;
     Rows expected;
-    for (const QString name : {"Q1 sales.ods", "#2.ods", "100%.ods", "what?.ods", "Übersicht Straße.ods"}) {
+    for (const QString name :
+         {"Q1 sales.ods", "#2.ods", "100%.ods", "what?.ods", "Übersicht Straße.ods"}) {
         paths << Write(name, {{"S", {{"A1", name}}}});
         expected.push_back({name});
     }
@@ -415,7 +416,8 @@ TEST_F(RealJoin, TheSuiteKeepsNothingOfAFinishedRunAlive) {
         const JoinResult result = JoinRun(suite, window_, report_).Run();
         const auto document = UnoObjectOf(result.TargetDocument);
         ASSERT_TRUE(document.is());
-        view = css::uno::Reference<css::frame::XModel>(document, css::uno::UNO_QUERY_THROW)->getCurrentController();
+        view = css::uno::Reference<css::frame::XModel>(document, css::uno::UNO_QUERY_THROW)
+                   ->getCurrentController();
         ASSERT_TRUE(view.get().is());
         CloseDocument(document);
     }

@@ -333,7 +333,8 @@ TEST(JoinRun, LetsGoOfTheViewsItAskedAboutOnlyAsItEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Rig rig;
-        for (int i = 1; i <= c.Files; ++i) rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 1, 1}});
+        for (int i = 1; i <= c.Files; ++i)
+            rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 1, 1}});
         rig.suite.LostAtLoadOf = c.LostAt;
         int forgottenMidRun = 0;
         rig.window.OnYield = [&] {
@@ -547,7 +548,8 @@ TEST(JoinCensus, AnEmptySheetAddsNoRowButEmptySheetsBeforeAnyDataLeaveTheFirstRo
     const std::map<QString, FakeDocument> documents = {
         {"/data/empty.ods", {.UsedAreas = {{0, 0, 0, 0}}, .FirstCellEmpty = true}},
         {"/data/two.ods", {.UsedAreas = {{0, 0, 3, 1}}}},
-        {"/data/three-then-empty.ods", {.UsedAreas = {{0, 0, 0, 2}, {0, 0, 0, 0}}, .FirstCellEmpty = true}},
+        {"/data/three-then-empty.ods",
+         {.UsedAreas = {{0, 0, 0, 2}, {0, 0, 0, 0}}, .FirstCellEmpty = true}},
         // A1 alone, and it holds something.
         {"/data/one-cell.ods", {.UsedAreas = {{0, 0, 0, 0}}}},
     };
@@ -564,7 +566,8 @@ TEST(JoinCensus, AnEmptySheetAddsNoRowButEmptySheetsBeforeAnyDataLeaveTheFirstRo
         SCOPED_TRACE(c.Files.join(' ').toStdString());
         QStringList log;
         FakeOfficeSuite suite(log);
-        for (const auto& [path, document] : documents) suite.Documents[FileUrlFromPath(path)] = document;
+        for (const auto& [path, document] : documents)
+            suite.Documents[FileUrlFromPath(path)] = document;
 
         EXPECT_EQ(CountForJoin(suite, c.Files).Rows, c.Rows);
     }

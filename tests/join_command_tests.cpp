@@ -62,8 +62,8 @@ TEST(JoinArguments, ParsesOptionsAndKeepsInputOrder) {
     EXPECT_EQ(a.Inputs, (QStringList{"/in/b.ods", "/in/a.ods"}));
 
     // After "--" nothing is an option; an empty argument stays an input of its own.
-    const JoinArguments b =
-        ParseJoinArguments({"tessaly-join", "--visible", "--output=/o.xlsx", "--", "-dash.ods", "", "-o"});
+    const JoinArguments b = ParseJoinArguments(
+        {"tessaly-join", "--visible", "--output=/o.xlsx", "--", "-dash.ods", "", "-o"});
     EXPECT_TRUE(b.Visible);
     EXPECT_EQ(b.Output, "/o.xlsx");
     EXPECT_EQ(b.Inputs, (QStringList{QDir::current().absoluteFilePath("-dash.ods"), "",
@@ -96,7 +96,8 @@ TEST(JoinArguments, FormatFollowsTheExtension) {
 TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     QTemporaryDir tree;
     QDir(tree.path()).mkpath("sub/deeper");
-    for (const QString name : {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
+    for (const QString name :
+         {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
         QFile file(tree.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -490,8 +491,12 @@ TEST_F(JoinProgram, SecondRunAtTheSameTimeGetsATemporaryProfile) {
     EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}}));
     EXPECT_FALSE(QFileInfo::exists(cache.filePath("tessaly/libreoffice-profile")));
     // The temporary profile went with the run.
-    EXPECT_TRUE(QDir(temporaryFolder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-        << QDir(temporaryFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    EXPECT_TRUE(QDir(temporaryFolder.path())
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << QDir(temporaryFolder.path())
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+               .join(' ')
+               .toStdString();
 }
 
 TEST_F(JoinProgram, NothingWrittenLeavesTheOutputAsItWasAndNoPartialFile) {
@@ -543,7 +548,8 @@ TEST_F(JoinProgram, NothingWrittenLeavesTheOutputAsItWasAndNoPartialFile) {
         } else {
             EXPECT_EQ(ReadBytes(output), "an earlier result");
         }
-        EXPECT_EQ(QDir(outputFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        EXPECT_EQ(QDir(outputFolder.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"out.ods"});
     }
 }

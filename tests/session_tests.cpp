@@ -355,7 +355,8 @@ TEST_F(SquattedPipe, PipeThatHangsUpAtOnceIsNoSuiteAndNoEndOfTheProgram) {
 TEST(SofficeProcess, TheSuiteInheritsNoDescriptorButTheStandardOnes) {
     QTemporaryDir folder;
     const QString listing = folder.filePath("descriptors");
-    WriteScript(folder.filePath("soffice"), "ls /proc/$$/fd > '" + QFile::encodeName(listing) + "'\n");
+    WriteScript(folder.filePath("soffice"),
+                "ls /proc/$$/fd > '" + QFile::encodeName(listing) + "'\n");
     // Open without close-on-exec, as a library or another thread may leave one.
     const int leaked = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 100);
     ASSERT_GE(leaked, 100);
@@ -366,15 +367,18 @@ TEST(SofficeProcess, TheSuiteInheritsNoDescriptorButTheStandardOnes) {
     ::close(leaked);
 
     const QList<QByteArray> descriptors = ReadAll(listing).simplified().split(' ');
-    EXPECT_TRUE(descriptors.contains("0") && descriptors.contains("2")) << ReadAll(listing).toStdString();
-    EXPECT_FALSE(descriptors.contains(QByteArray::number(leaked))) << ReadAll(listing).toStdString();
+    EXPECT_TRUE(descriptors.contains("0") && descriptors.contains("2"))
+        << ReadAll(listing).toStdString();
+    EXPECT_FALSE(descriptors.contains(QByteArray::number(leaked)))
+        << ReadAll(listing).toStdString();
 }
 
 TEST(SofficeProcess, StopEndsTheWholeGroupUnlessTheProcessWasKept) {
     QTemporaryDir folder;
     const QString helper = folder.filePath("helper");
     // A start program that shrugs off SIGTERM, and a helper it started that does the same.
-    WriteScript(folder.filePath("soffice"), "trap '' TERM\nsleep 600 &\necho $! > '" + QFile::encodeName(helper) +
+    WriteScript(folder.filePath("soffice"), "trap '' TERM\nsleep 600 &\necho $! > '" +
+                                                QFile::encodeName(helper) +
                                                 "'\nwhile :; do sleep 1; done\n");
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "kept" : "ours");
@@ -462,10 +466,11 @@ TEST(PrivateSuite, SuiteThatAsksToBeStartedAgainIsStartedAgain) {
     QTemporaryDir folder;
     const QByteArray starts = QFile::encodeName(folder.filePath("starts"));
     const QByteArray asked = QFile::encodeName(folder.filePath("asked"));
-    const QByteArray suite =
-        QFile::encodeName(QFileInfo(QFileInfo(FindSoffice()).canonicalFilePath()).absolutePath() + "/soffice.bin");
-    WriteScript(folder.filePath("soffice"), "echo start >> '" + starts + "'\nif [ ! -e '" + asked + "' ]; then touch '" +
-                                                asked + "'; exit 81; fi\nexec '" + suite + "' \"$@\"\n");
+    const QByteArray suite = QFile::encodeName(
+        QFileInfo(QFileInfo(FindSoffice()).canonicalFilePath()).absolutePath() + "/soffice.bin");
+    WriteScript(folder.filePath("soffice"), "echo start >> '" + starts + "'\nif [ ! -e '" + asked +
+                                                "' ]; then touch '" + asked +
+                                                "'; exit 81; fi\nexec '" + suite + "' \"$@\"\n");
     SuiteSettings settings = PrivateSuite();
     settings.SofficePath = folder.filePath("soffice");
     UnoSession session(settings);

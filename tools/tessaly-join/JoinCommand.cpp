@@ -199,24 +199,29 @@ QString CheckJob(const JoinArguments& parsed, ErrorReport& report, JoinJob& job)
     job.Visible = parsed.Visible;
     job.Format = ExportFormatFor(parsed.Output);
     if (job.Format.FilterName.isEmpty()) {
-        return QStringLiteral("cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
+        return QStringLiteral(
+                   "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
             .arg(parsed.Output);
     }
     job.Inputs = ExpandInputs(parsed.Inputs, parsed.Extension, report);
     if (job.Inputs.isEmpty()) {
-        return QStringLiteral("no files to join: the input folders hold no *.%1 files").arg(parsed.Extension);
+        return QStringLiteral("no files to join: the input folders hold no *.%1 files")
+            .arg(parsed.Extension);
     }
     for (const QString& input : job.Inputs) {
         if (SameFile(input, parsed.Output)) {
-            return QStringLiteral("the output %1 is also an input; choose another output file").arg(parsed.Output);
+            return QStringLiteral("the output %1 is also an input; choose another output file")
+                .arg(parsed.Output);
         }
     }
     const QFileInfo outputFolder(QFileInfo(parsed.Output).absolutePath());
     if (!outputFolder.isDir() || !outputFolder.isWritable()) {
         return QStringLiteral("cannot write into the folder %1").arg(outputFolder.filePath());
     }
-    if (QFileInfo(parsed.Output).isDir()) return QStringLiteral("the output %1 is a folder").arg(parsed.Output);
-    if (parsed.Visible && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (QFileInfo(parsed.Output).isDir())
+        return QStringLiteral("the output %1 is a folder").arg(parsed.Output);
+    if (parsed.Visible && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         return QStringLiteral("--visible needs a display to show LibreOffice's windows on");
     }
     return {};
@@ -233,7 +238,8 @@ SuiteSettings SuiteFor(bool visible, std::unique_ptr<PrivateProfile>& profile) {
     }
     profile = std::make_unique<PrivateProfile>();
     settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid()));
+    settings.PipeName =
+        PrivatePipeName(QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid()));
     settings.ProfileFolder = profile->Folder();
     settings.ProfileKept = profile->Kept();
     return settings;
@@ -241,7 +247,8 @@ SuiteSettings SuiteFor(bool visible, std::unique_ptr<PrivateProfile>& profile) {
 
 // The suite writes only into a folder that no one else can enter, so that nothing planted beside
 // the output can turn its write elsewhere; the output is then put in place by us, in one step.
-void SaveOutput(DocumentStore& store, const SuiteRef& document, const ExportFormat& format, const QString& output) {
+void SaveOutput(DocumentStore& store, const SuiteRef& document, const ExportFormat& format,
+                const QString& output) {
     QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/tessaly-join-XXXXXX"));
     if (!privateFolder.isValid()) {
         throw RunTimeError(QStringLiteral("cannot make a private folder in %1: %2")
@@ -262,20 +269,22 @@ void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {
 
 // Joins the job's files and puts the joined document in place as its output; gives the exit
 // code.
-int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinJob& job, ErrorReport& report, QTextStream& out,
-                QTextStream& err) {
+int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinJob& job, ErrorReport& report,
+                QTextStream& out, QTextStream& err) {
     ConsoleJoinWindow window(job.Inputs, err);
     JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = !job.Visible});
     const JoinResult result = run.Run();
     if (!result.TargetDocument) {
-        err << "tessaly-join: no joined document was made; " << job.Output << " is left as it was\n";
+        err << "tessaly-join: no joined document was made; " << job.Output
+            << " is left as it was\n";
         return JoinExit::NothingWritten;
     }
     // A run that stopped half way, or joined nothing at all, would write a document that looks
     // like a result; an OUTPUT from an earlier run is worth more.
     if (result.Ended || result.BlocksPasted == 0) {
         for (const QString& path : result.NotJoined) err << "tessaly-join: not joined: " << path << "\n";
-        err << "tessaly-join: " << (result.Ended ? "the join stopped before its end" : "nothing could be joined")
+        err << "tessaly-join: "
+            << (result.Ended ? "the join stopped before its end" : "nothing could be joined")
             << "; nothing was written, " << job.Output << " is left as it was\n";
         // A run that ended lost its suite or its document: there is nothing left to close.
         if (!result.Ended) CloseJoined(suite, result.TargetDocument);
@@ -309,7 +318,8 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     ConsoleReport report(err);
     JoinJob job;
     if (const QString unusable = CheckJob(parsed, report, job); !unusable.isEmpty()) {
-        err << "tessaly-join: " << unusable << "\n" << "Try 'tessaly-join --help'.\n";
+        err << "tessaly-join: " << unusable << "\n"
+            << "Try 'tessaly-join --help'.\n";
         return JoinExit::BadUsage;
     }
 
