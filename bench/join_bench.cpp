@@ -34,7 +34,7 @@ QTextStream err(stderr);
 // shown so that a fast run can be told apart from one that skipped its work.
 class CountingReport : public ErrorReport {
 public:
-    void Report(const QString& location, int step, const QString& description) override {
+    void Report(const QString& /*location*/, int step, const QString& description) override {
         if (++count_ <= 3) err << "  join failure at step " << step << ": " << description << "\n";
         err.flush();
     }

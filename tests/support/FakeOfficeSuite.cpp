@@ -211,7 +211,7 @@ void FakeOfficeSuite::enableAutomaticCalculation(const SuiteRef& document, bool 
     Get(document);
 }
 
-QString FakeOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& regularExpression) {
+QString FakeOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& /*regularExpression*/) {
     Log(QStringLiteral("FindFormula(%1)").arg(NameOf(sheet)));
     Get(sheet);
     return FoundFormula;
