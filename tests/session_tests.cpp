@@ -194,6 +194,17 @@ private:
     bool bound_ = false;
 };
 
+/// The description of the SuiteLostError that the call throws; empty when it throws none.
+template <typename Call>
+QString LostErrorOf(Call&& call) {
+    try {
+        call();
+    } catch (const SuiteLostError& e) {
+        return e.Description();
+    }
+    return {};
+}
+
 void WriteScript(const QString& path, const QByteArray& body) {
     QFile script(path);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -266,13 +277,9 @@ TEST(SuitePipe, OnlyASocketOfOursThatOthersCannotWriteIsUsed) {
             ASSERT_TRUE(pipe.has_value());
             EXPECT_EQ(pipe->Inode, status.st_ino);
         } else {
-            try {
-                CheckSuitePipe(path);
-                ADD_FAILURE() << "the pipe was trusted";
-            } catch (const SuiteLostError& e) {
-                EXPECT_TRUE(e.Description().contains(path)) << e.Description();
-                EXPECT_TRUE(e.Description().contains(c.refusal)) << e.Description();
-            }
+            const QString refusal = LostErrorOf([&] { CheckSuitePipe(path); });
+            EXPECT_TRUE(refusal.contains(path)) << refusal;
+            EXPECT_TRUE(refusal.contains(c.refusal)) << refusal;
         }
         socket.reset();
         QFile::remove(path);
@@ -320,12 +327,8 @@ TEST_F(SquattedPipe, OurOwnPipeThatNeverAnswersIsGivenUpAfterTheConnectLimit) {
     settings_.ConnectTimeoutMs = 500;
     UnoSession session(settings_);
 
-    try {
-        session.Context();
-        ADD_FAILURE() << "a silent pipe was taken for the suite";
-    } catch (const SuiteLostError& e) {
-        EXPECT_EQ(e.Description(), "LibreOffice did not answer within 1 second");
-    }
+    EXPECT_EQ(LostErrorOf([&] { session.Context(); }),
+              "LibreOffice did not answer within 1 second");
     EXPECT_EQ(squatter.PendingConnections(), 1);
     EXPECT_FALSE(QFileInfo::exists(Marker()));
 }
@@ -481,6 +484,26 @@ TEST(PrivateSuite, SuiteThatAsksToBeStartedAgainIsStartedAgain) {
     session.Shutdown();
 }
 
+TEST(PrivateSuite, SuiteThatNeverAnswersIsEndedWithItsTemporaryFolder) {
+    QTemporaryDir folder;
+    const QByteArray seen = QFile::encodeName(folder.filePath("seen"));
+    // Writes its pid and the temporary folder it was given, starts a helper, and says nothing.
+    WriteScript(folder.filePath("soffice"),
+                "echo $$ \"$TMPDIR\" > '" + seen + "'\nsleep 600 &\nwhile :; do sleep 1; done\n");
+    SuiteSettings settings = PrivateSuite();
+    settings.SofficePath = folder.filePath("soffice");
+    settings.StartTimeoutMs = 1000;
+    UnoSession session(settings);
+
+    EXPECT_EQ(LostErrorOf([&] { session.Context(); }),
+              "LibreOffice (" + settings.SofficePath + ") did not answer within 1 second");
+
+    const QList<QByteArray> fields = ReadAll(QFile::decodeName(seen)).simplified().split(' ');
+    ASSERT_EQ(fields.size(), 2) << ReadAll(QFile::decodeName(seen)).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(fields[0].toInt()).isEmpty(); }));
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(fields[1])));
+}
+
 TEST(PrivateSuite, HungSuiteIsGivenUpAfterTheCallLimitAndEnded) {
     SuiteSettings settings = PrivateSuite();
     settings.CallTimeoutMs = 2000;
@@ -491,12 +514,8 @@ TEST(PrivateSuite, HungSuiteIsGivenUpAfterTheCallLimitAndEnded) {
     ASSERT_GT(traces.Pid, 0);
     ASSERT_EQ(::kill(-traces.Pid, SIGSTOP), 0);
 
-    try {
-        suite.createInstance(manager, "com.sun.star.frame.Desktop");
-        ADD_FAILURE() << "a call into a stopped suite came back";
-    } catch (const SuiteLostError& e) {
-        EXPECT_EQ(e.Description(), "LibreOffice did not answer within 2 seconds");
-    }
+    EXPECT_EQ(LostErrorOf([&] { suite.createInstance(manager, "com.sun.star.frame.Desktop"); }),
+              "LibreOffice did not answer within 2 seconds");
     // Every later call says so at once, and nothing starts the suite again.
     EXPECT_THROW(suite.CreateServiceManager(), SuiteLostError);
     session->Shutdown();
