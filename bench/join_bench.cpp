@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/CountingReport.h"
 #include "bench/JoinCensus.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
@@ -29,20 +30,6 @@ namespace {
 
 QTextStream out(stdout);
 QTextStream err(stderr);
-
-// A failing step is not what is measured, but it changes what is measured: the first few are
-// shown so that a fast run can be told apart from one that skipped its work.
-class CountingReport : public ErrorReport {
-public:
-    void Report(const QString& /*location*/, int step, const QString& description) override {
-        if (++count_ <= 3) err << "  join failure at step " << step << ": " << description << "\n";
-        err.flush();
-    }
-    int Count() const { return count_; }
-
-private:
-    int count_ = 0;
-};
 
 double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
@@ -65,7 +52,7 @@ struct JoinRound {
 JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs) {
     // Nobody watches a benchmark: progress goes nowhere, and the list never changes.
     UnwatchedJoinWindow window(files);
-    CountingReport report;
+    CountingReport report(err);
     JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = true});
     QElapsedTimer timer;
     timer.start();
