@@ -55,25 +55,21 @@ QString Seconds(int ms) {
     return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
 }
 
-QString UserName(uid_t uid) {
+// The name an id has in the user or the group database; empty when it has none.
+template <typename Entry, typename Id>
+QString NameIn(int (*lookUp)(Id, Entry*, char*, size_t, Entry**), Id id, char* Entry::*name) {
     std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-        return QString::fromLocal8Bit(found->pw_name);
+    Entry entry{};
+    Entry* found = nullptr;
+    if (lookUp(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        return QString::fromLocal8Bit(found->*name);
     }
     return {};
 }
 
-QString GroupName(gid_t gid) {
-    std::vector<char> buffer(16384);
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-        return QString::fromLocal8Bit(found->gr_name);
-    }
-    return {};
-}
+QString UserName(uid_t uid) { return NameIn(getpwuid_r, uid, &passwd::pw_name); }
+
+QString GroupName(gid_t gid) { return NameIn(getgrgid_r, gid, &group::gr_name); }
 
 QString OwnerText(uid_t uid) {
     const QString name = UserName(uid);
