@@ -15,12 +15,14 @@
 #include <memory>
 #include <vector>
 
+#include "bench/CountingReport.h"
+#include "bench/JoinCensus.h"
 #include "engine/FileUrl.h"
-#include "filelist/InputList.h"
 #include "engine/JoinRun.h"
 #include "engine/SheetAppender.h"
 #include "engine/UnoOfficeSuite.h"
 #include "engine/UnoSession.h"
+#include "engine/UnwatchedJoinWindow.h"
 
 using namespace tessaly;
 
@@ -28,59 +30,6 @@ namespace {
 
 QTextStream out(stdout);
 QTextStream err(stderr);
-
-// Nobody watches a benchmark: progress goes nowhere, and the list never changes.
-class QuietJoinWindow : public JoinWindow {
-public:
-    explicit QuietJoinWindow(const InputList& list) : list_(list) {}
-    int ListCount() override { return list_.Count(); }
-    QString ListText(int position) override { return list_.TextAt(position); }
-    void SetProgressValue(int) override {}
-    void SetProgressText(const QString&) override {}
-    void SetMousePointer(MousePointer) override {}
-    void ShowNotice(const QString&) override {}
-    void Yield() override {}
-
-private:
-    const InputList& list_;
-};
-
-// A failing step is not what is measured, but it changes what is measured: the first few are
-// shown so that a fast run can be told apart from one that skipped its work.
-class CountingReport : public ErrorReport {
-public:
-    void Report(const QString& location, int step, const QString& description) override {
-        if (++count_ <= 3) err << "  join failure at step " << step << ": " << description << "\n";
-        err.flush();
-    }
-    int Count() const { return count_; }
-
-private:
-    int count_ = 0;
-};
-
-struct Census {
-    int Sheets = 0;
-    qint64 Rows = 0;
-};
-
-// Rows of a sheet's used area counted from A1, as the join takes them.
-qint64 UsedRows(OfficeSuite& suite, const SuiteRef& sheet) {
-    const SuiteRef cursor =
-        suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
-    suite.GotoEndOfUsedArea(cursor, false);
-    return qint64(suite.RangeAddress(cursor).EndRow) + 1;
-}
-
-SuiteRef OpenHidden(OfficeSuite& suite, const SuiteRef& desktop, const QString& path) {
-    return suite.loadComponentFromURL(desktop, FileUrlFromPath(path), QStringLiteral("_blank"), 0,
-                                      {MakePropertyValue(suite, QStringLiteral("Hidden"), true)});
-}
-
-SuiteRef Desktop(OfficeSuite& suite) {
-    return suite.createInstance(suite.CreateServiceManager(),
-                                QStringLiteral("com.sun.star.frame.Desktop"));
-}
 
 double SecondsSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
@@ -101,9 +50,9 @@ struct JoinRound {
 };
 
 JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs) {
-    const InputList list(files);
-    QuietJoinWindow window(list);
-    CountingReport report;
+    // Nobody watches a benchmark: progress goes nowhere, and the list never changes.
+    UnwatchedJoinWindow window(files);
+    CountingReport report(err);
     JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = true});
     QElapsedTimer timer;
     timer.start();
@@ -119,20 +68,6 @@ JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QStri
         suite.Close(result.TargetDocument, 0);
     }
     return round;
-}
-
-Census Count(OfficeSuite& suite, const QStringList& files) {
-    Census census;
-    const SuiteRef desktop = Desktop(suite);
-    for (const QString& file : files) {
-        const SuiteRef document = OpenHidden(suite, desktop, file);
-        const SuiteRef sheets = suite.Sheets(document);
-        const int count = suite.getCount(sheets);
-        census.Sheets += count;
-        for (int i = 0; i < count; ++i) census.Rows += UsedRows(suite, suite.getByIndex(sheets, i));
-        suite.Close(document, 0);
-    }
-    return census;
 }
 
 double Median(std::vector<double> values) {
@@ -239,7 +174,7 @@ int main(int argc, char* argv[]) {
                        .arg(SuiteMemory());
             out.flush();
         }
-        census = Count(suite, files);
+        census = CountForJoin(suite, files);
     } catch (const RunTimeError& e) {
         err << "tessaly_join_bench: " << e.Description() << "\n";
         return 1;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/CountingReport.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
 
@@ -21,22 +22,6 @@ namespace {
 
 QTextStream out(stdout);
 QTextStream err(stderr);
-
-// A report would mean the walk skipped work, which changes what is measured: the first few are
-// shown and all are counted.
-class CountingReport : public ErrorReport {
-public:
-    void Report(const QString& location, int step, const QString& description) override {
-        if (++count_ <= 3) {
-            err << "  failure " << location << "at step " << step << ": " << description << "\n";
-        }
-        err.flush();
-    }
-    int Count() const { return count_; }
-
-private:
-    int count_ = 0;
-};
 
 // The processor time this process has used so far, in ms: unlike the wall clock, it does not
 // grow when other programs take the processor.
@@ -92,7 +77,7 @@ int main(int argc, char** argv) {
 
     const long peakBefore = PeakKb();
     RealFileSystem files;
-    CountingReport report;
+    CountingReport report(err);
     ScanContext context{files, report, [processEvents] {
                             if (processEvents) QCoreApplication::processEvents();
                         }};

@@ -11,7 +11,7 @@ namespace tessaly {
 void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sheetName) {
     try {
         suite.removeByName(suite.Sheets(document), sheetName);
-    } catch (...) {
+    } catch (const RunTimeError&) {
         // A new document may not have that sheet; nothing to tell the user.
     }
 }
@@ -121,6 +121,7 @@ JoinResult JoinRun::Run() {
             steps.Step(120,
                        [&] { window_.SetProgressValue(ProgressValue(i, window_.ListCount())); });
             steps.Step(122, [&] {
+                window_.FileStarts(i, currentPath);
                 window_.SetProgressText(QStringLiteral("Processing: ") +
                                         FileNameFromPath(currentPath));
             });
@@ -155,7 +156,7 @@ JoinResult JoinRun::Run() {
         steps.Step(144, [&] { window_.ShowNotice(QStringLiteral("No files added.")); });
     }
 
-    // The flag clears as the run ends.
+    suite_.ForgetViews();
     result.TargetDocument = targetDocument;
     result.Failures = steps.Failures();
     result.BlocksPasted = appender.BlocksPasted();

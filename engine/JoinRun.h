@@ -56,7 +56,7 @@ private:
     bool joinRunning_ = false;
 };
 
-/// Removes a sheet by name; any failure is ignored.
+/// Removes a sheet by name; a failure the suite reports (no such sheet, say) is ignored.
 void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sheetName);
 
 /// The progress bar's value as position `i` of `count` starts.

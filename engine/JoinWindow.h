@@ -18,6 +18,9 @@ public:
     /// Progress bar value: 0 to 100, more when the list shrank during the run (a full bar).
     virtual void SetProgressValue(int value) = 0;
     virtual void SetProgressText(const QString& text) = 0;
+    /// The entry at a 1-based position is about to be joined. A window that shows it in the
+    /// progress text has nothing more to do.
+    virtual void FileStarts(int /*position*/, const QString& /*path*/) {}
     virtual void SetMousePointer(MousePointer pointer) = 0;
     /// A notice with an OK button, no icon, and the application title.
     virtual void ShowNotice(const QString& text) = 0;

@@ -112,6 +112,9 @@ public:
     virtual void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) = 0;
     /// The view's cell cursor row and its sheet's number of rows.
     virtual CursorRoom CellCursorRoom(const SuiteRef& controller) = 0;
+    /// Lets go of what was kept of the views asked about (CellCursorRoom remembers the last
+    /// view), so that nothing of a finished run stays alive in the suite. Called as a run ends.
+    virtual void ForgetViews() = 0;
 
     // What a copy and paste alone would lose or get wrong.
 

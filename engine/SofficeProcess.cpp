@@ -24,7 +24,16 @@ namespace tessaly {
 
 namespace {
 
-void ExecChild(char* const* argv, char* const* envp, bool isPrivate, pid_t parent) {
+// Whatever we hold open without close-on-exec (a descriptor another thread opened a moment
+// ago, one a library made) would live on in the suite, and outlive us in a suite that is
+// kept. Async-signal-safe: `openMax` is read before the fork.
+void CloseDescriptorsAboveStandard(long openMax) {
+    if (close_range(3, ~0U, 0) == 0) return;
+    // Kernels before 5.9 have no close_range.
+    for (long fd = 3; fd < openMax; ++fd) close(int(fd));
+}
+
+void ExecChild(char* const* argv, char* const* envp, bool isPrivate, pid_t parent, long openMax) {
     // Only async-signal-safe calls between fork and exec.
     setsid();
     // We ignore SIGPIPE and may hold interrupts back; the suite must not inherit either.
@@ -48,6 +57,7 @@ void ExecChild(char* const* argv, char* const* envp, bool isPrivate, pid_t paren
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
     }
+    CloseDescriptorsAboveStandard(openMax);
     execve(argv[0], argv, envp);
     _exit(127);
 }
@@ -98,6 +108,8 @@ void SofficeProcess::Start(const QString& program, const QStringList& arguments,
     for (QByteArray& s : envStorage) envp.push_back(s.data());
     envp.push_back(nullptr);
 
+    const long openMax = sysconf(_SC_OPEN_MAX);
+
     std::lock_guard<std::mutex> lock(mutex_);
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -105,7 +117,7 @@ void SofficeProcess::Start(const QString& program, const QStringList& arguments,
         throw RunTimeError(QStringLiteral("Could not start the office suite: %1")
                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    if (pid == 0) ExecChild(argv.data(), envp.data(), options.Private, parent);
+    if (pid == 0) ExecChild(argv.data(), envp.data(), options.Private, parent, openMax);
     pid_ = pid;
     exited_ = false;
     kept_ = false;

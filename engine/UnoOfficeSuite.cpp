@@ -592,6 +592,11 @@ CursorRoom UnoOfficeSuite::CellCursorRoom(const SuiteRef& controller) {
     });
 }
 
+void UnoOfficeSuite::ForgetViews() {
+    // Only our reference is dropped: nothing is asked of the suite, which may be gone.
+    rowCounts_->Controller.clear();
+}
+
 void UnoOfficeSuite::storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
                                 const QString& filterOptions) {
     Translate("storeToURL", [&] {

@@ -46,6 +46,7 @@ public:
     SuiteRef getTransferable(const SuiteRef& controller) override;
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
     CursorRoom CellCursorRoom(const SuiteRef& controller) override;
+    void ForgetViews() override;
     QString getName(const SuiteRef& sheet) override;
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;

@@ -13,6 +13,7 @@
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -54,25 +55,21 @@ QString Seconds(int ms) {
     return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
 }
 
-QString UserName(uid_t uid) {
+// The name an id has in the user or the group database; empty when it has none.
+template <typename Entry, typename Id>
+QString NameIn(int (*lookUp)(Id, Entry*, char*, size_t, Entry**), Id id, char* Entry::*name) {
     std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-        return QString::fromLocal8Bit(found->pw_name);
+    Entry entry{};
+    Entry* found = nullptr;
+    if (lookUp(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        return QString::fromLocal8Bit(found->*name);
     }
     return {};
 }
 
-QString GroupName(gid_t gid) {
-    std::vector<char> buffer(16384);
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-        return QString::fromLocal8Bit(found->gr_name);
-    }
-    return {};
-}
+QString UserName(uid_t uid) { return NameIn(getpwuid_r, uid, &passwd::pw_name); }
+
+QString GroupName(gid_t gid) { return NameIn(getgrgid_r, gid, &group::gr_name); }
 
 QString OwnerText(uid_t uid) {
     const QString name = UserName(uid);
@@ -271,11 +268,17 @@ uno::Reference<uno::XComponentContext> LocalUnoContext() {
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, nullptr);
-        // The runtime finds its type library and services through this variable; without it
-        // bootstrapping fails, so the program sets it for itself.
-        setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" TESSALY_LO_PROGRAM_DIR "/fundamentalrc", 1);
+        // The runtime finds the suite's types and services through the suite's fundamental ini
+        // file; unorc alone lacks the office types. The variable is set among the runtime's
+        // own bootstrap values: the environment, which other threads may be reading, is left
+        // alone.
+        rtl::Bootstrap::set("URE_BOOTSTRAP",
+                            ToOUString(QStringLiteral(
+                                "vnd.sun.star.pathname:" TESSALY_LO_PROGRAM_DIR "/fundamentalrc")));
+        const QUrl unorc = QUrl::fromLocalFile(QStringLiteral(TESSALY_LO_PROGRAM_DIR "/unorc"));
         try {
-            return cppu::defaultBootstrap_InitialComponentContext();
+            return cppu::defaultBootstrap_InitialComponentContext(
+                ToOUString(QString::fromLatin1(unorc.toEncoded())));
         } catch (const uno::Exception& e) {
             throw RunTimeError(QStringLiteral("The office suite's runtime could not start: %1")
                                    .arg(ToQString(e.Message)));
@@ -533,10 +536,18 @@ void UnoSession::StartSuite() {
 
 uno::Reference<uno::XComponentContext> UnoSession::Context() {
     ThrowIfInterrupted();
+    if (CheckedMomentAgo() || ConnectionAnswers() || ConnectToRunningSuite()) return remote_;
+    StartAndConnect();
+    return remote_;
+}
+
+bool UnoSession::CheckedMomentAgo() const {
     // A join asks for the context several times per sheet; a connection that answered a
     // moment ago is trusted, and a call that finds it gone says so itself.
-    if (remote_.is() && sinceChecked_.isValid() && sinceChecked_.elapsed() < 1000) return remote_;
-    if (ConnectionAnswers()) return remote_;
+    return remote_.is() && sinceChecked_.isValid() && sinceChecked_.elapsed() < 1000;
+}
+
+bool UnoSession::ConnectToRunningSuite() {
     // A private suite that was lost, or cut off for not answering, is not started again: the
     // documents of the run were in it.
     if (settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless && (lost_ || timedOutMs_ > 0)) {
@@ -544,44 +555,19 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
     }
     switch (TryConnect(settings_.ConnectTimeoutMs)) {
         case Attempt::Connected:
-            return remote_;
+            return true;
         case Attempt::NoAnswer:
             throw LostError();
         case Attempt::NothingThere:
             break;
     }
+    return false;
+}
 
+void UnoSession::StartAndConnect() {
     StartSuite();
     try {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            ThrowIfInterrupted();
-            const qint64 left = settings_.StartTimeoutMs - timer.elapsed();
-            if (left <= 0) break;
-            // A suite that is starting may take the rest of its start time to answer at first.
-            const Attempt attempt = TryConnect(int(std::max<qint64>(left, settings_.ConnectTimeoutMs)));
-            if (attempt == Attempt::Connected) {
-                PrepareKeptProfile();
-                return remote_;
-            }
-            if (attempt == Attempt::NoAnswer) break;
-            int exitCode = 0;
-            if (!process_.Running(&exitCode)) {
-                if (settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless && exitCode == RestartRequested) {
-                    StartSuite();
-                } else if (exitCode != 0 || settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless) {
-                    throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not start: it stopped with exit code %2")
-                                             .arg(soffice_)
-                                             .arg(exitCode));
-                }
-                // A start program that ends well has handed our pipe to a suite that already
-                // runs; that suite answers on it soon.
-            }
-            QThread::msleep(50);
-        }
-        throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not answer within %2")
-                                 .arg(soffice_, Seconds(settings_.StartTimeoutMs)));
+        WaitForStartedSuite();
     } catch (const SuiteLostError&) {
         // A suite we started that never answered is ended, with what it left behind.
         if (!answered_) {
@@ -591,6 +577,43 @@ uno::Reference<uno::XComponentContext> UnoSession::Context() {
         }
         throw;
     }
+}
+
+void UnoSession::WaitForStartedSuite() {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        ThrowIfInterrupted();
+        const qint64 left = settings_.StartTimeoutMs - timer.elapsed();
+        if (left <= 0) break;
+        // A suite that is starting may take the rest of its start time to answer at first.
+        const Attempt attempt = TryConnect(int(std::max<qint64>(left, settings_.ConnectTimeoutMs)));
+        if (attempt == Attempt::Connected) {
+            PrepareKeptProfile();
+            return;
+        }
+        if (attempt == Attempt::NoAnswer) break;
+        RestartOrFailWhenEnded();
+        QThread::msleep(50);
+    }
+    throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not answer within %2")
+                             .arg(soffice_, Seconds(settings_.StartTimeoutMs)));
+}
+
+void UnoSession::RestartOrFailWhenEnded() {
+    int exitCode = 0;
+    if (process_.Running(&exitCode)) return;
+    const bool ours = settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless;
+    if (ours && exitCode == RestartRequested) {
+        StartSuite();
+    } else if (exitCode != 0 || ours) {
+        throw SuiteLostError(
+            QStringLiteral("LibreOffice (%1) did not start: it stopped with exit code %2")
+                .arg(soffice_)
+                .arg(exitCode));
+    }
+    // A start program that ends well has handed our pipe to a suite that already runs; that
+    // suite answers on it soon.
 }
 
 void UnoSession::PrepareKeptProfile() {

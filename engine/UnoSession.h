@@ -92,6 +92,17 @@ private:
         ino_t Inode;
     };
 
+    /// True when the connection answered a moment ago, and is trusted without asking.
+    bool CheckedMomentAgo() const;
+    /// Connects to a suite that is already there; false when there is none. Throws when it
+    /// does not answer, or when our private suite was lost.
+    bool ConnectToRunningSuite();
+    /// Starts the suite and waits for it to answer; ends it again when it never does.
+    void StartAndConnect();
+    void WaitForStartedSuite();
+    /// A start program that has ended: started again when it asked to be, a failure unless
+    /// it handed our pipe to a suite that runs already.
+    void RestartOrFailWhenEnded();
     Attempt TryConnect(int limitMs);
     /// True when the connection we hold still answers; drops it when it does not.
     bool ConnectionAnswers();

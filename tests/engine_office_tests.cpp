@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <cppuhelper/weakref.hxx>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -133,7 +137,8 @@ TEST_F(RealJoin, FormulasAndNumberFormatsSurvive) {
 TEST_F(RealJoin, FileNamesThatNeedEscapingJoin) {
     QStringList paths;
     Rows expected;
-    for (const QString& name : {"Q1 sales.ods", "#2.ods", "100%.ods", "what?.ods", "Übersicht Straße.ods"}) {
+    for (const QString name :
+         {"Q1 sales.ods", "#2.ods", "100%.ods", "what?.ods", "Übersicht Straße.ods"}) {
         paths << Write(name, {{"S", {{"A1", name}}}});
         expected.push_back({name});
     }
@@ -400,6 +405,30 @@ TEST_F(RealJoin, SuiteThatGoesAwayMidRunEndsTheRunWithOneReport) {
         session->Shutdown();
         EXPECT_TRUE(ProcessesWhoseCommandLineHolds("name=" + settings.PipeName + ";").isEmpty());
     }
+}
+
+TEST_F(RealJoin, TheSuiteKeepsNothingOfAFinishedRunAlive) {
+    list_.Append(Write("a.ods", {{"S", {{"A1", "a"}}}}));
+    // One suite for the whole program, as the window has.
+    UnoOfficeSuite suite(TestSession());
+    css::uno::WeakReference<css::frame::XController> view;
+    {
+        const JoinResult result = JoinRun(suite, window_, report_).Run();
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+        view = css::uno::Reference<css::frame::XModel>(document, css::uno::UNO_QUERY_THROW)
+                   ->getCurrentController();
+        ASSERT_TRUE(view.get().is());
+        CloseDocument(document);
+    }
+
+    // Once the suite has heard of the last reference going, the closed document's view is gone.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = !view.get().is();
+        if (!gone) QThread::msleep(50);
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(RealJoin, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "bench/JoinCensus.h"
 #include "tests/support/FakeOfficeSuite.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
@@ -61,6 +62,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
         "getFrame(TargetController)",
         // The file.
         "progress 100",
+        "file 1 /data/q1.ods",
         "text Processing: q1.ods",
         "yield",
         "pointer 11",
@@ -175,6 +177,19 @@ TEST(JoinRun, MissingSpareSheetsFailSilently) {
     EXPECT_EQ(rig.log.last(), "notice Done.");
 }
 
+TEST(JoinRun, AFaultWhileRemovingASpareSheetIsReported) {
+    Rig rig;
+    rig.suite.FailingCall = "removeByName(Sheet2)";
+    rig.suite.FailingCallIsAFault = true;
+    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+
+    rig.run.Run();
+
+    // Only a sheet the suite cannot find is passed over in silence.
+    EXPECT_EQ(rig.report.Steps(), std::vector<int>{132});
+    EXPECT_EQ(rig.suite.TargetSheetsLeft(), (QStringList{"Sheet1", "Sheet2"}));
+}
+
 TEST(JoinRun, SecondStartWhileRunningDoesNothing) {
     Rig rig;
     rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
@@ -209,6 +224,9 @@ TEST(JoinRun, ProgressShowsEachFileAsItStarts) {
         for (int i = 1; i <= files; ++i) rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 0, 0}});
         rig.run.Run();
         EXPECT_EQ(rig.Matching("progress"), expected) << files << " files";
+        QStringList started;
+        for (int i = 1; i <= files; ++i) started << QString("file %1 /data/f%1.ods").arg(i);
+        EXPECT_EQ(rig.Matching("file "), started);
     }
 }
 
@@ -300,6 +318,36 @@ TEST(JoinRun, AFailureAfterTheLoadClosesTheFile) {
     EXPECT_EQ(rig.Matching("insertTransferable").size(), 2);
     EXPECT_EQ(rig.Matching("Close(Source, 0)").size(), 2);
     EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, LetsGoOfTheViewsItAskedAboutOnlyAsItEnds) {
+    const struct {
+        const char* Name;
+        int Files;
+        QString LostAt;
+    } cases[] = {
+        {"joined", 2, {}},
+        {"no files", 0, {}},
+        {"suite lost", 2, "file:///data/f2.ods"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Rig rig;
+        for (int i = 1; i <= c.Files; ++i)
+            rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 1, 1}});
+        rig.suite.LostAtLoadOf = c.LostAt;
+        int forgottenMidRun = 0;
+        rig.window.OnYield = [&] {
+            forgottenMidRun += rig.suite.ViewsForgotten;
+            // A second start meanwhile does nothing, and lets go of nothing either.
+            rig.run.Run();
+        };
+
+        rig.run.Run();
+
+        EXPECT_EQ(forgottenMidRun, 0);
+        EXPECT_EQ(rig.suite.ViewsForgotten, 1);
+    }
 }
 
 TEST(JoinRun, LostSuiteOrClosedTargetEndsTheRunWithOneReport) {
@@ -494,4 +542,33 @@ TEST(FileUrl, FileNameIsWhatFollowsTheLastSeparator) {
     EXPECT_EQ(FileNameFromPath("/data/"), "");
     EXPECT_EQ(FileNameFromPath("C:\\Data\\q1.ods", '\\'), "q1.ods");
     EXPECT_EQ(FileNameFromPath("C:\\Data\\q1.ods"), "C:\\Data\\q1.ods");
+}
+
+TEST(JoinCensus, AnEmptySheetAddsNoRowButEmptySheetsBeforeAnyDataLeaveTheFirstRowEmpty) {
+    const std::map<QString, FakeDocument> documents = {
+        {"/data/empty.ods", {.UsedAreas = {{0, 0, 0, 0}}, .FirstCellEmpty = true}},
+        {"/data/two.ods", {.UsedAreas = {{0, 0, 3, 1}}}},
+        {"/data/three-then-empty.ods",
+         {.UsedAreas = {{0, 0, 0, 2}, {0, 0, 0, 0}}, .FirstCellEmpty = true}},
+        // A1 alone, and it holds something.
+        {"/data/one-cell.ods", {.UsedAreas = {{0, 0, 0, 0}}}},
+    };
+    const struct {
+        QStringList Files;
+        qint64 Rows;
+    } cases[] = {
+        {{"/data/two.ods", "/data/three-then-empty.ods", "/data/empty.ods"}, 5},
+        {{"/data/empty.ods", "/data/two.ods", "/data/three-then-empty.ods"}, 6},
+        {{"/data/empty.ods"}, 1},
+        {{"/data/one-cell.ods", "/data/empty.ods"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Files.join(' ').toStdString());
+        QStringList log;
+        FakeOfficeSuite suite(log);
+        for (const auto& [path, document] : documents)
+            suite.Documents[FileUrlFromPath(path)] = document;
+
+        EXPECT_EQ(CountForJoin(suite, c.Files).Rows, c.Rows);
+    }
 }

@@ -1,6 +1,8 @@
 // tessaly-join: its command line, and the real program end to end.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,10 +61,13 @@ TEST(JoinArguments, ParsesOptionsAndKeepsInputOrder) {
     EXPECT_EQ(a.Output, "/out/r.ods");
     EXPECT_EQ(a.Inputs, (QStringList{"/in/b.ods", "/in/a.ods"}));
 
-    const JoinArguments b = ParseJoinArguments({"tessaly-join", "--visible", "--output=/o.xlsx", "--", "-dash.ods"});
+    // After "--" nothing is an option; an empty argument stays an input of its own.
+    const JoinArguments b = ParseJoinArguments(
+        {"tessaly-join", "--visible", "--output=/o.xlsx", "--", "-dash.ods", "", "-o"});
     EXPECT_TRUE(b.Visible);
     EXPECT_EQ(b.Output, "/o.xlsx");
-    EXPECT_EQ(b.Inputs, QStringList{QDir::current().absoluteFilePath("-dash.ods")});
+    EXPECT_EQ(b.Inputs, (QStringList{QDir::current().absoluteFilePath("-dash.ods"), "",
+                                     QDir::current().absoluteFilePath("-o")}));
 }
 
 TEST(JoinArguments, RejectsUnusableCommandLines) {
@@ -72,6 +77,8 @@ TEST(JoinArguments, RejectsUnusableCommandLines) {
         {"tessaly-join", "-o", "out.ods"},
         {"tessaly-join", "a.ods", "-o"},
         {"tessaly-join", "--bogus", "-o", "out.ods", "a.ods"},
+        {"tessaly-join", "-e", "", "-o", "out.ods", "a.ods"},
+        {"tessaly-join", "-vh"},
     };
     for (const QStringList& arguments : cases) {
         EXPECT_FALSE(ParseJoinArguments(arguments).Error.isEmpty()) << arguments.join(' ').toStdString();
@@ -89,7 +96,8 @@ TEST(JoinArguments, FormatFollowsTheExtension) {
 TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     QTemporaryDir tree;
     QDir(tree.path()).mkpath("sub/deeper");
-    for (const QString& name : {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
+    for (const QString name :
+         {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
         QFile file(tree.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -106,6 +114,19 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     const JoinArguments parsed = ParseJoinArguments({"tessaly-join", "-e", "*", "-o", "/o.ods", "/in"});
     EXPECT_EQ(parsed.Extension, "*");
     EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"}).Error.isEmpty());
+}
+
+TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
+    QString shown;
+    QTextStream out(&shown);
+    ConsoleJoinWindow window({"/in/a.ods", "/in/b b.ods"}, out);
+
+    // The progress text is the window's; the file is told of on its own.
+    window.SetProgressText("Processing: elsewhere.ods");
+    window.FileStarts(2, "/in/b b.ods");
+    window.ShowNotice("Done.");
+
+    EXPECT_EQ(shown, "[2/2] Processing: b b.ods\nDone.\n");
 }
 
 // Putting the saved file in place, on real folders, without the suite.
@@ -268,7 +289,7 @@ protected:
         if (!workingFolder_.isEmpty()) process.setWorkingDirectory(workingFolder_);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The program keeps its suite profile in the cache folder; keep the tests' apart.
-        environment.insert("XDG_CACHE_HOME", QStringLiteral(TESSALY_TEST_CACHE));
+        environment.insert("XDG_CACHE_HOME", cacheFolder_);
         if (!temporaryFolder.isEmpty()) environment.insert("TMPDIR", temporaryFolder);
         process.setProcessEnvironment(environment);
         if (inChild) process.setChildProcessModifier(inChild);
@@ -303,6 +324,8 @@ protected:
     QTemporaryDir folder_;
     QString a_, b_;
     QString workingFolder_;
+    /// Where the program keeps its suite profile.
+    QString cacheFolder_ = QStringLiteral(TESSALY_TEST_CACHE);
     /// Runs once the program has started, before it is waited for.
     std::function<void(QProcess&)> whileRunning_;
 };
@@ -448,6 +471,86 @@ TEST_F(JoinProgram, SuiteThatGoesAwayMidRunWritesNothing) {
         EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
         // Inputs are opened read-only: an interrupted run leaves no lock file beside them.
         EXPECT_TRUE(QDir(folder_.path()).entryList({".~lock*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(JoinProgram, SecondRunAtTheSameTimeGetsATemporaryProfile) {
+    QTemporaryDir cache, temporaryFolder;
+    cacheFolder_ = cache.path();
+    ASSERT_TRUE(QDir().mkpath(cache.filePath("tessaly")));
+    // The lock a first run holds for as long as it uses the kept profile.
+    const int lock = ::open(QFile::encodeName(cache.filePath("tessaly/profile.lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const QString output = folder_.filePath("out.ods");
+
+    const Outcome o = Run({"-o", output, a_}, temporaryFolder.path());
+    ::close(lock);
+
+    ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}}));
+    EXPECT_FALSE(QFileInfo::exists(cache.filePath("tessaly/libreoffice-profile")));
+    // The temporary profile went with the run.
+    EXPECT_TRUE(QDir(temporaryFolder.path())
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << QDir(temporaryFolder.path())
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+               .join(' ')
+               .toStdString();
+}
+
+TEST_F(JoinProgram, NothingWrittenLeavesTheOutputAsItWasAndNoPartialFile) {
+    struct Case {
+        const char* Name;
+        QString Said;
+        // What happens to the run: given the temporary folder it is to use, and the output.
+        std::function<void(QString&, const QString&)> Arrange;
+    };
+    const std::vector<Case> cases = {
+        {"no suite can be started", "cannot reach LibreOffice",
+         [](QString& temporaryFolder, const QString&) {
+             // Nothing can be made in a "folder" that is a file, not even the suite's own.
+             temporaryFolder += "/file";
+             WriteBytes(temporaryFolder, "a file");
+         }},
+        {"the save cannot replace the output", "could not save",
+         [this](QString&, const QString& output) {
+             // Once the checks are passed and the join is at work, the output becomes a folder
+             // that nothing can be renamed onto.
+             whileRunning_ = [output](QProcess& process) {
+                 process.setReadChannel(QProcess::StandardError);
+                 while (!process.peek(1 << 20).contains("[1/") && process.waitForReadyRead(60000)) {
+                 }
+                 QFile::remove(output);
+                 QDir().mkpath(output);
+                 WriteBytes(output + "/inside", "kept");
+             };
+         }},
+    };
+    QStringList inputs;
+    for (int i = 0; i < 10; ++i) inputs << (i % 2 ? a_ : b_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir temporary, outputFolder;
+        QString temporaryFolder = temporary.path();
+        const QString output = outputFolder.filePath("out.ods");
+        WriteBytes(output, "an earlier result");
+        whileRunning_ = {};
+        c.Arrange(temporaryFolder, output);
+
+        const Outcome o = Run(QStringList{"-o", output} + inputs, temporaryFolder);
+
+        EXPECT_EQ(o.ExitCode, JoinExit::NothingWritten) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.contains(c.Said)) << o.Err.toStdString();
+        EXPECT_TRUE(o.Out.isEmpty());
+        if (QFileInfo(output).isDir()) {
+            EXPECT_EQ(ReadBytes(output + "/inside"), "kept");
+        } else {
+            EXPECT_EQ(ReadBytes(output), "an earlier result");
+        }
+        EXPECT_EQ(QDir(outputFolder.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"out.ods"});
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -21,12 +23,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
+#include "engine/SofficeProcess.h"
 #include "engine/UnoOfficeSuite.h"
 #include "engine/UnoSession.h"
+
+extern char** environ;
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -186,6 +194,17 @@ private:
     bool bound_ = false;
 };
 
+/// The description of the SuiteLostError that the call throws; empty when it throws none.
+template <typename Call>
+QString LostErrorOf(Call&& call) {
+    try {
+        call();
+    } catch (const SuiteLostError& e) {
+        return e.Description();
+    }
+    return {};
+}
+
 void WriteScript(const QString& path, const QByteArray& body) {
     QFile script(path);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -195,6 +214,24 @@ void WriteScript(const QString& path, const QByteArray& body) {
 }
 
 }  // namespace
+
+TEST(LocalUnoRuntime, StartsWithoutWritingTheEnvironment) {
+    // Another thread may read the environment at any time: writing it is a race. In a process
+    // of its own, so that the runtime has not been started by an earlier test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto environment = [] {
+        std::set<std::string> entries;
+        for (char** entry = environ; *entry != nullptr; ++entry) entries.insert(*entry);
+        return entries;
+    };
+    EXPECT_EXIT(
+        {
+            const std::set<std::string> before = environment();
+            const bool started = LocalUnoContext().is();
+            std::exit(started && environment() == before ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST(SuitePipe, OnlyASocketOfOursThatOthersCannotWriteIsUsed) {
     const bool root = getuid() == 0;
@@ -240,13 +277,9 @@ TEST(SuitePipe, OnlyASocketOfOursThatOthersCannotWriteIsUsed) {
             ASSERT_TRUE(pipe.has_value());
             EXPECT_EQ(pipe->Inode, status.st_ino);
         } else {
-            try {
-                CheckSuitePipe(path);
-                ADD_FAILURE() << "the pipe was trusted";
-            } catch (const SuiteLostError& e) {
-                EXPECT_TRUE(e.Description().contains(path)) << e.Description();
-                EXPECT_TRUE(e.Description().contains(c.refusal)) << e.Description();
-            }
+            const QString refusal = LostErrorOf([&] { CheckSuitePipe(path); });
+            EXPECT_TRUE(refusal.contains(path)) << refusal;
+            EXPECT_TRUE(refusal.contains(c.refusal)) << refusal;
         }
         socket.reset();
         QFile::remove(path);
@@ -294,12 +327,8 @@ TEST_F(SquattedPipe, OurOwnPipeThatNeverAnswersIsGivenUpAfterTheConnectLimit) {
     settings_.ConnectTimeoutMs = 500;
     UnoSession session(settings_);
 
-    try {
-        session.Context();
-        ADD_FAILURE() << "a silent pipe was taken for the suite";
-    } catch (const SuiteLostError& e) {
-        EXPECT_EQ(e.Description(), "LibreOffice did not answer within 1 second");
-    }
+    EXPECT_EQ(LostErrorOf([&] { session.Context(); }),
+              "LibreOffice did not answer within 1 second");
     EXPECT_EQ(squatter.PendingConnections(), 1);
     EXPECT_FALSE(QFileInfo::exists(Marker()));
 }
@@ -324,6 +353,58 @@ TEST_F(SquattedPipe, PipeThatHangsUpAtOnceIsNoSuiteAndNoEndOfTheProgram) {
     hangUp.join();
 
     EXPECT_EQ(answered, 0);
+}
+
+TEST(SofficeProcess, TheSuiteInheritsNoDescriptorButTheStandardOnes) {
+    QTemporaryDir folder;
+    const QString listing = folder.filePath("descriptors");
+    WriteScript(folder.filePath("soffice"),
+                "ls /proc/$$/fd > '" + QFile::encodeName(listing) + "'\n");
+    // Open without close-on-exec, as a library or another thread may leave one.
+    const int leaked = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 100);
+    ASSERT_GE(leaked, 100);
+    SofficeProcess process;
+
+    process.Start(folder.filePath("soffice"), {}, {});
+    ASSERT_TRUE(WaitUntil([&] { return !process.Running(); }));
+    ::close(leaked);
+
+    const QList<QByteArray> descriptors = ReadAll(listing).simplified().split(' ');
+    EXPECT_TRUE(descriptors.contains("0") && descriptors.contains("2"))
+        << ReadAll(listing).toStdString();
+    EXPECT_FALSE(descriptors.contains(QByteArray::number(leaked)))
+        << ReadAll(listing).toStdString();
+}
+
+TEST(SofficeProcess, StopEndsTheWholeGroupUnlessTheProcessWasKept) {
+    QTemporaryDir folder;
+    const QString helper = folder.filePath("helper");
+    // A start program that shrugs off SIGTERM, and a helper it started that does the same.
+    WriteScript(folder.filePath("soffice"), "trap '' TERM\nsleep 600 &\necho $! > '" +
+                                                QFile::encodeName(helper) +
+                                                "'\nwhile :; do sleep 1; done\n");
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "ours");
+        QFile::remove(helper);
+        SofficeProcess process;
+        process.Start(folder.filePath("soffice"), {}, {});
+        const pid_t group = process.Id();
+        ASSERT_TRUE(WaitUntil([&] { return ReadAll(helper).trimmed().toInt() > 0; }));
+        const int helperPid = ReadAll(helper).trimmed().toInt();
+        if (kept) process.Keep();
+
+        process.Stop(0);
+
+        EXPECT_FALSE(process.Started());
+        if (kept) {
+            EXPECT_TRUE(LiveProcessesInGroup(group).contains(group));
+            EXPECT_TRUE(LiveProcessesInGroup(group).contains(helperPid));
+            ::kill(-group, SIGKILL);
+            ::waitpid(group, nullptr, 0);
+        } else {
+            EXPECT_TRUE(LiveProcessesInGroup(group).isEmpty());
+        }
+    }
 }
 
 TEST(SuiteStart, StartProgramThatFailsSaysWhatHappened) {
@@ -383,6 +464,46 @@ TEST(PrivateSuite, LeavesNothingBehindWhenItEndsNormally) {
     EXPECT_EQ(traces.StillThere(), QStringList{});
 }
 
+TEST(PrivateSuite, SuiteThatAsksToBeStartedAgainIsStartedAgain) {
+    // What the suite does after it has made a new profile: it ends with exit code 81.
+    QTemporaryDir folder;
+    const QByteArray starts = QFile::encodeName(folder.filePath("starts"));
+    const QByteArray asked = QFile::encodeName(folder.filePath("asked"));
+    const QByteArray suite = QFile::encodeName(
+        QFileInfo(QFileInfo(FindSoffice()).canonicalFilePath()).absolutePath() + "/soffice.bin");
+    WriteScript(folder.filePath("soffice"), "echo start >> '" + starts + "'\nif [ ! -e '" + asked +
+                                                "' ]; then touch '" + asked +
+                                                "'; exit 81; fi\nexec '" + suite + "' \"$@\"\n");
+    SuiteSettings settings = PrivateSuite();
+    settings.SofficePath = folder.filePath("soffice");
+    UnoSession session(settings);
+
+    EXPECT_TRUE(session.Context().is());
+
+    EXPECT_EQ(ReadAll(QFile::decodeName(starts)).count("start"), 2);
+    session.Shutdown();
+}
+
+TEST(PrivateSuite, SuiteThatNeverAnswersIsEndedWithItsTemporaryFolder) {
+    QTemporaryDir folder;
+    const QByteArray seen = QFile::encodeName(folder.filePath("seen"));
+    // Writes its pid and the temporary folder it was given, starts a helper, and says nothing.
+    WriteScript(folder.filePath("soffice"),
+                "echo $$ \"$TMPDIR\" > '" + seen + "'\nsleep 600 &\nwhile :; do sleep 1; done\n");
+    SuiteSettings settings = PrivateSuite();
+    settings.SofficePath = folder.filePath("soffice");
+    settings.StartTimeoutMs = 1000;
+    UnoSession session(settings);
+
+    EXPECT_EQ(LostErrorOf([&] { session.Context(); }),
+              "LibreOffice (" + settings.SofficePath + ") did not answer within 1 second");
+
+    const QList<QByteArray> fields = ReadAll(QFile::decodeName(seen)).simplified().split(' ');
+    ASSERT_EQ(fields.size(), 2) << ReadAll(QFile::decodeName(seen)).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(fields[0].toInt()).isEmpty(); }));
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(fields[1])));
+}
+
 TEST(PrivateSuite, HungSuiteIsGivenUpAfterTheCallLimitAndEnded) {
     SuiteSettings settings = PrivateSuite();
     settings.CallTimeoutMs = 2000;
@@ -393,12 +514,8 @@ TEST(PrivateSuite, HungSuiteIsGivenUpAfterTheCallLimitAndEnded) {
     ASSERT_GT(traces.Pid, 0);
     ASSERT_EQ(::kill(-traces.Pid, SIGSTOP), 0);
 
-    try {
-        suite.createInstance(manager, "com.sun.star.frame.Desktop");
-        ADD_FAILURE() << "a call into a stopped suite came back";
-    } catch (const SuiteLostError& e) {
-        EXPECT_EQ(e.Description(), "LibreOffice did not answer within 2 seconds");
-    }
+    EXPECT_EQ(LostErrorOf([&] { suite.createInstance(manager, "com.sun.star.frame.Desktop"); }),
+              "LibreOffice did not answer within 2 seconds");
     // Every later call says so at once, and nothing starts the suite again.
     EXPECT_THROW(suite.CreateServiceManager(), SuiteLostError);
     session->Shutdown();

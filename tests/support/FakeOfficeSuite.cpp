@@ -1,5 +1,7 @@
 #include "tests/support/FakeOfficeSuite.h"
 
+#include <stdexcept>
+
 #include "app/shared/RunTimeError.h"
 
 namespace tessaly::test {
@@ -36,7 +38,9 @@ QString Describe(const PropertyValues& values) {
 
 void FakeOfficeSuite::Log(const QString& call) {
     log_ << call;
-    if (call == FailingCall) throw RunTimeError(QStringLiteral("%1 failed").arg(call));
+    if (call != FailingCall) return;
+    if (FailingCallIsAFault) throw std::logic_error(call.toStdString() + " failed");
+    throw RunTimeError(QStringLiteral("%1 failed").arg(call));
 }
 
 SuiteRef FakeOfficeSuite::Make(const QString& name, const QString& document, int sheet) {
@@ -207,7 +211,7 @@ void FakeOfficeSuite::enableAutomaticCalculation(const SuiteRef& document, bool 
     Get(document);
 }
 
-QString FakeOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& regularExpression) {
+QString FakeOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& /*regularExpression*/) {
     Log(QStringLiteral("FindFormula(%1)").arg(NameOf(sheet)));
     Get(sheet);
     return FoundFormula;

@@ -46,6 +46,12 @@ public:
     QString KeepingFails;
     /// The call, as the log shows it, that fails (once logged).
     QString FailingCall;
+    /// The failing call fails as a fault of the program (std::logic_error) instead of with the
+    /// suite's RunTimeError.
+    bool FailingCallIsAFault = false;
+
+    /// How often the views were let go of.
+    int ViewsForgotten = 0;
 
     /// Sheet names left in the new document that was created last.
     QStringList TargetSheetsLeft() const { return targetSheets_; }
@@ -76,6 +82,7 @@ public:
     SuiteRef getTransferable(const SuiteRef& controller) override;
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
     CursorRoom CellCursorRoom(const SuiteRef& controller) override;
+    void ForgetViews() override { ++ViewsForgotten; }
     QString getName(const SuiteRef& sheet) override;
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;

@@ -46,6 +46,9 @@ public:
     QString ListText(int position) override { return List.TextAt(position); }
     void SetProgressValue(int value) override { log_ << QStringLiteral("progress %1").arg(value); }
     void SetProgressText(const QString& text) override { log_ << QStringLiteral("text ") + text; }
+    void FileStarts(int position, const QString& path) override {
+        log_ << QStringLiteral("file %1 %2").arg(position).arg(path);
+    }
     void SetMousePointer(MousePointer p) override { log_ << QStringLiteral("pointer %1").arg(int(p)); }
     void ShowNotice(const QString& text) override { log_ << QStringLiteral("notice ") + text; }
     void Yield() override {

@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "app/shared/Contact.h"
+#include "engine/DocumentStore.h"
 #include "engine/FileUrl.h"
 #include "scan/FolderCommand.h"
 #include "scan/FolderScan.h"
@@ -64,51 +67,38 @@ QString JoinUsage() {
 }
 
 JoinArguments ParseJoinArguments(const QStringList& arguments) {
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, {},
+                                    QStringLiteral("OUTPUT"));
+    const QCommandLineOption extension({QStringLiteral("e"), QStringLiteral("extension")}, {},
+                                       QStringLiteral("EXT"), QStringLiteral("ods"));
+    const QCommandLineOption visible(QStringLiteral("visible"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    QCommandLineParser parser;
+    // "-output" is "--output", never "-o utput", and "-vh" is no option.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({output, extension, visible, help, version});
+
     JoinArguments parsed;
-    bool optionsEnded = false;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
-        if (!optionsEnded && a == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (!optionsEnded && (a == QLatin1String("-h") || a == QLatin1String("--help"))) {
-            parsed.Help = true;
-        } else if (!optionsEnded && (a == QLatin1String("-v") || a == QLatin1String("--version"))) {
-            parsed.Version = true;
-        } else if (!optionsEnded && a == QLatin1String("--visible")) {
-            parsed.Visible = true;
-        } else if (!optionsEnded && (a == QLatin1String("-o") || a == QLatin1String("--output"))) {
-            if (i + 1 >= arguments.size()) {
-                parsed.Error = QStringLiteral("%1 needs a file name").arg(a);
-                return parsed;
-            }
-            parsed.Output = arguments.at(++i);
-        } else if (!optionsEnded && a.startsWith(QLatin1String("--output="))) {
-            parsed.Output = a.mid(9);
-        } else if (!optionsEnded && (a == QLatin1String("-e") || a == QLatin1String("--extension"))) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                parsed.Error = QStringLiteral("%1 needs an extension").arg(a);
-                return parsed;
-            }
-            parsed.Extension = arguments.at(++i);
-        } else if (!optionsEnded && a.startsWith(QLatin1String("--extension="))) {
-            parsed.Extension = a.mid(12);
-            if (parsed.Extension.isEmpty()) {
-                parsed.Error = QStringLiteral("--extension needs an extension");
-                return parsed;
-            }
-        } else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            parsed.Error = QStringLiteral("unknown option %1").arg(a);
-            return parsed;
-        } else if (a.isEmpty()) {
-            // Made absolute it would name the current folder and join all of it; kept empty, it
-            // is reported as the input that cannot be joined that it is.
-            parsed.Inputs << a;
-        } else {
-            parsed.Inputs << QFileInfo(a).absoluteFilePath();
-        }
+    const bool understood = parser.parse(arguments);
+    parsed.Help = parser.isSet(help);
+    parsed.Version = parser.isSet(version);
+    if (!understood) {
+        parsed.Error = parser.errorText();
+        return parsed;
+    }
+    parsed.Visible = parser.isSet(visible);
+    parsed.Output = parser.value(output);
+    parsed.Extension = parser.value(extension);
+    for (const QString& input : parser.positionalArguments()) {
+        // Made absolute an empty argument would name the current folder and join all of it;
+        // kept empty, it is reported as the input that cannot be joined that it is.
+        parsed.Inputs << (input.isEmpty() ? input : QFileInfo(input).absoluteFilePath());
     }
     if (parsed.Help || parsed.Version) return parsed;
-    if (parsed.Output.isEmpty()) {
+    if (parsed.Extension.isEmpty()) {
+        parsed.Error = QStringLiteral("--extension needs an extension");
+    } else if (parsed.Output.isEmpty()) {
         parsed.Error = QStringLiteral("no output file given (-o OUTPUT)");
     } else if (parsed.Inputs.isEmpty()) {
         parsed.Error = QStringLiteral("no input files given");
@@ -118,12 +108,12 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
     return parsed;
 }
 
-void ConsoleJoinWindow::SetProgressText(const QString& text) {
-    if (text.startsWith(QLatin1String("Processing: "))) {
-        ++round_;
-        out_ << QStringLiteral("[%1/%2] %3\n").arg(round_).arg(list_.Count()).arg(text);
-        out_.flush();
-    }
+void ConsoleJoinWindow::FileStarts(int position, const QString& path) {
+    out_ << QStringLiteral("[%1/%2] Processing: %3\n")
+                .arg(position)
+                .arg(ListCount())
+                .arg(FileNameFromPath(path));
+    out_.flush();
 }
 
 void ConsoleJoinWindow::ShowNotice(const QString& text) {
@@ -193,17 +183,124 @@ private:
     std::unique_ptr<QTemporaryDir> temporary_;
 };
 
+// What the command line asks for, once checked.
+struct JoinJob {
+    QStringList Inputs;  // the files, folders expanded
+    QString Output;
+    ExportFormat Format;
+    bool Visible = false;
+};
+
+// Fills in the job; gives what makes the command line unusable, or nothing. The folders are
+// expanded on the way, and what fails in them is reported.
+QString CheckJob(const JoinArguments& parsed, ErrorReport& report, JoinJob& job) {
+    if (!parsed.Error.isEmpty()) return parsed.Error;
+    job.Output = parsed.Output;
+    job.Visible = parsed.Visible;
+    job.Format = ExportFormatFor(parsed.Output);
+    if (job.Format.FilterName.isEmpty()) {
+        return QStringLiteral(
+                   "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
+            .arg(parsed.Output);
+    }
+    job.Inputs = ExpandInputs(parsed.Inputs, parsed.Extension, report);
+    if (job.Inputs.isEmpty()) {
+        return QStringLiteral("no files to join: the input folders hold no *.%1 files")
+            .arg(parsed.Extension);
+    }
+    for (const QString& input : job.Inputs) {
+        if (SameFile(input, parsed.Output)) {
+            return QStringLiteral("the output %1 is also an input; choose another output file")
+                .arg(parsed.Output);
+        }
+    }
+    const QFileInfo outputFolder(QFileInfo(parsed.Output).absolutePath());
+    if (!outputFolder.isDir() || !outputFolder.isWritable()) {
+        return QStringLiteral("cannot write into the folder %1").arg(outputFolder.filePath());
+    }
+    if (QFileInfo(parsed.Output).isDir())
+        return QStringLiteral("the output %1 is a folder").arg(parsed.Output);
+    if (parsed.Visible && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return QStringLiteral("--visible needs a display to show LibreOffice's windows on");
+    }
+    return {};
+}
+
+// The user's own suite, or a private headless one on a profile of ours, which `profile` holds
+// for as long as the suite runs.
+SuiteSettings SuiteFor(bool visible, std::unique_ptr<PrivateProfile>& profile) {
+    SuiteSettings settings;
+    if (visible) {
+        settings.SuiteMode = SuiteSettings::Mode::UserSuite;
+        settings.PipeName = UserSuitePipeName();
+        return settings;
+    }
+    profile = std::make_unique<PrivateProfile>();
+    settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+    settings.PipeName =
+        PrivatePipeName(QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid()));
+    settings.ProfileFolder = profile->Folder();
+    settings.ProfileKept = profile->Kept();
+    return settings;
+}
+
 // The suite writes only into a folder that no one else can enter, so that nothing planted beside
 // the output can turn its write elsewhere; the output is then put in place by us, in one step.
-void SaveOutput(UnoOfficeSuite& suite, const SuiteRef& document, const ExportFormat& format, const QString& output) {
+void SaveOutput(DocumentStore& store, const SuiteRef& document, const ExportFormat& format,
+                const QString& output) {
     QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/tessaly-join-XXXXXX"));
     if (!privateFolder.isValid()) {
         throw RunTimeError(QStringLiteral("cannot make a private folder in %1: %2")
                                .arg(QDir::tempPath(), privateFolder.errorString()));
     }
     const QString saved = privateFolder.filePath(QFileInfo(output).fileName());
-    suite.storeToURL(document, FileUrlFromPath(saved), format.FilterName, format.FilterOptions);
+    store.storeToURL(document, FileUrlFromPath(saved), format.FilterName, format.FilterOptions);
     PlaceOutputFile(saved, output);
+}
+
+void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {
+    try {
+        suite.Close(document, 0);
+    } catch (const RunTimeError&) {
+        // The suite is ended next; the document goes with it.
+    }
+}
+
+// Joins the job's files and puts the joined document in place as its output; gives the exit
+// code.
+int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinJob& job, ErrorReport& report,
+                QTextStream& out, QTextStream& err) {
+    ConsoleJoinWindow window(job.Inputs, err);
+    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = !job.Visible});
+    const JoinResult result = run.Run();
+    if (!result.TargetDocument) {
+        err << "tessaly-join: no joined document was made; " << job.Output
+            << " is left as it was\n";
+        return JoinExit::NothingWritten;
+    }
+    // A run that stopped half way, or joined nothing at all, would write a document that looks
+    // like a result; an OUTPUT from an earlier run is worth more.
+    if (result.Ended || result.BlocksPasted == 0) {
+        for (const QString& path : result.NotJoined) err << "tessaly-join: not joined: " << path << "\n";
+        err << "tessaly-join: "
+            << (result.Ended ? "the join stopped before its end" : "nothing could be joined")
+            << "; nothing was written, " << job.Output << " is left as it was\n";
+        // A run that ended lost its suite or its document: there is nothing left to close.
+        if (!result.Ended) CloseJoined(suite, result.TargetDocument);
+        return JoinExit::NothingWritten;
+    }
+
+    int exitCode = result.Failures == 0 ? JoinExit::Joined : JoinExit::StepsFailed;
+    try {
+        SaveOutput(store, result.TargetDocument, job.Format, job.Output);
+        out << job.Output << "\n";
+    } catch (const RunTimeError& e) {
+        err << "tessaly-join: could not save " << job.Output << ": " << e.Description() << "\n";
+        exitCode = JoinExit::NothingWritten;
+    }
+    CloseJoined(suite, result.TargetDocument);
+    return exitCode;
 }
 
 }  // namespace
@@ -218,54 +315,16 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         out << "tessaly-join " TESSALY_VERSION "\n";
         return JoinExit::Joined;
     }
-    auto usageError = [&](const QString& message) {
-        err << "tessaly-join: " << message << "\n" << "Try 'tessaly-join --help'.\n";
-        return JoinExit::BadUsage;
-    };
-    if (!parsed.Error.isEmpty()) return usageError(parsed.Error);
-
-    const ExportFormat format = ExportFormatFor(parsed.Output);
-    if (format.FilterName.isEmpty()) {
-        return usageError(QStringLiteral("cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
-                              .arg(parsed.Output));
-    }
     ConsoleReport report(err);
-    const QStringList inputs = ExpandInputs(parsed.Inputs, parsed.Extension, report);
-    if (inputs.isEmpty()) {
-        return usageError(QStringLiteral("no files to join: the input folders hold no *.%1 files").arg(parsed.Extension));
-    }
-    for (const QString& input : inputs) {
-        if (SameFile(input, parsed.Output)) {
-            return usageError(QStringLiteral("the output %1 is also an input; choose another output file")
-                                  .arg(parsed.Output));
-        }
-    }
-    const QFileInfo outputFolder(QFileInfo(parsed.Output).absolutePath());
-    if (!outputFolder.isDir() || !outputFolder.isWritable()) {
-        return usageError(QStringLiteral("cannot write into the folder %1").arg(outputFolder.filePath()));
-    }
-    if (QFileInfo(parsed.Output).isDir()) {
-        return usageError(QStringLiteral("the output %1 is a folder").arg(parsed.Output));
-    }
-
-    if (parsed.Visible && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        return usageError(QStringLiteral("--visible needs a display to show LibreOffice's windows on"));
+    JoinJob job;
+    if (const QString unusable = CheckJob(parsed, report, job); !unusable.isEmpty()) {
+        err << "tessaly-join: " << unusable << "\n"
+            << "Try 'tessaly-join --help'.\n";
+        return JoinExit::BadUsage;
     }
 
     std::unique_ptr<PrivateProfile> profile;
-    SuiteSettings settings;
-    if (parsed.Visible) {
-        settings.SuiteMode = SuiteSettings::Mode::UserSuite;
-        settings.PipeName = UserSuitePipeName();
-    } else {
-        profile = std::make_unique<PrivateProfile>();
-        settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-        settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid()));
-        settings.ProfileFolder = profile->Folder();
-        settings.ProfileKept = profile->Kept();
-    }
-    const auto session = std::make_shared<UnoSession>(settings);
+    const auto session = std::make_shared<UnoSession>(SuiteFor(job.Visible, profile));
     UnoOfficeSuite suite(session);
     try {
         session->Context();
@@ -273,45 +332,7 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         err << "tessaly-join: cannot reach LibreOffice: " << e.Description() << "\n";
         return JoinExit::NothingWritten;
     }
-
-    InputList list(inputs);
-    ConsoleJoinWindow window(list, err);
-    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = !parsed.Visible});
-    const JoinResult result = run.Run();
-    if (!result.TargetDocument) {
-        err << "tessaly-join: no joined document was made; " << parsed.Output << " is left as it was\n";
-        return JoinExit::NothingWritten;
-    }
-    // A run that stopped half way, or joined nothing at all, would write a document that looks
-    // like a result; an OUTPUT from an earlier run is worth more.
-    if (result.Ended || result.BlocksPasted == 0) {
-        for (const QString& path : result.NotJoined) err << "tessaly-join: not joined: " << path << "\n";
-        err << "tessaly-join: " << (result.Ended ? "the join stopped before its end" : "nothing could be joined")
-            << "; nothing was written, " << parsed.Output << " is left as it was\n";
-        if (!result.Ended) {
-            try {
-                suite.Close(result.TargetDocument, 0);
-            } catch (const RunTimeError&) {
-                // The suite is ended next; the document goes with it.
-            }
-        }
-        session->Shutdown();
-        return JoinExit::NothingWritten;
-    }
-
-    int exitCode = result.Failures == 0 ? JoinExit::Joined : JoinExit::StepsFailed;
-    try {
-        SaveOutput(suite, result.TargetDocument, format, parsed.Output);
-        out << parsed.Output << "\n";
-    } catch (const RunTimeError& e) {
-        err << "tessaly-join: could not save " << parsed.Output << ": " << e.Description() << "\n";
-        exitCode = JoinExit::NothingWritten;
-    }
-    try {
-        suite.Close(result.TargetDocument, 0);
-    } catch (const RunTimeError&) {
-        // The suite is ended next; the document goes with it.
-    }
+    const int exitCode = JoinAndSave(suite, suite, job, report, out, err);
     session->Shutdown();
     return exitCode;
 }

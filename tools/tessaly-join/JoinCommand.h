@@ -5,8 +5,7 @@
 #include <QTextStream>
 
 #include "app/shared/ErrorReport.h"
-#include "filelist/InputList.h"
-#include "engine/JoinWindow.h"
+#include "engine/UnwatchedJoinWindow.h"
 
 namespace tessaly {
 
@@ -43,23 +42,16 @@ QString JoinUsage();
 /// its tree with the extension ("*" for every file), in the order the folder command adds them.
 QStringList ExpandInputs(const QStringList& inputs, const QString& extension, ErrorReport& report);
 
-/// Shows the run's progress and notices as lines of text.
-class ConsoleJoinWindow : public JoinWindow {
+/// Shows which file is being joined, and the run's notices, as lines of text.
+class ConsoleJoinWindow : public UnwatchedJoinWindow {
 public:
-    ConsoleJoinWindow(const InputList& list, QTextStream& out) : list_(list), out_(out) {}
-    int ListCount() override { return list_.Count(); }
-    QString ListText(int position) override { return list_.TextAt(position); }
-    void SetProgressValue(int value) override { value_ = value; }
-    void SetProgressText(const QString& text) override;
-    void SetMousePointer(MousePointer) override {}
+    ConsoleJoinWindow(const QStringList& files, QTextStream& out)
+        : UnwatchedJoinWindow(files), out_(out) {}
+    void FileStarts(int position, const QString& path) override;
     void ShowNotice(const QString& text) override;
-    void Yield() override {}
 
 private:
-    const InputList& list_;
     QTextStream& out_;
-    int value_ = 0;
-    int round_ = 0;
 };
 
 /// Prints each error report, with its line breaks as the terminal shows them.
