@@ -7,7 +7,7 @@
 namespace tessaly {
 
 /// What a join run needs of the window that starts it.
-class JoinWindow {
+class JoinWindow : public virtual PointerSetter {
 public:
     virtual ~JoinWindow() = default;
 
@@ -18,7 +18,6 @@ public:
     /// Progress bar value: 0 to 100, more when the list shrank during the run (a full bar).
     virtual void SetProgressValue(int value) = 0;
     virtual void SetProgressText(const QString& text) = 0;
-    virtual void SetMousePointer(MousePointer pointer) = 0;
     /// A notice with an OK button, no icon, and the application title.
     virtual void ShowNotice(const QString& text) = 0;
     /// Lets the window system repaint and handle input.

@@ -49,7 +49,6 @@ struct Form1Services {
 class Form1 : public QWidget,
               public JoinWindow,
               public PointerState,
-              public PointerSetter,
               public StartUpWindow,
               public ListDragWindow {
     Q_OBJECT
@@ -85,15 +84,17 @@ public:
     QString ListText(int position) override;
     void SetProgressValue(int value) override;
     void SetProgressText(const QString& text) override;
-    void SetMousePointer(MousePointer pointer) override;
     void ShowNotice(const QString& text) override;
     void Yield() override;
 
-    // PointerState
+    // PointerState and PointerSetter
     MousePointer Pointer() const override { return pointer_; }
+    void SetMousePointer(MousePointer pointer) override;
+
+    // ProgramLocation
+    QString ProgramFolder() const override;
 
     // StartUpWindow
-    QString ProgramFolder() const override;
     void SetBackgroundToButtonFace() override;
     void ApplySkin(const QString& path) override;
     void LoadCustomPointer(const QString& path) override;
