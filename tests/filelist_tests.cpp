@@ -9,7 +9,9 @@
 #include "filelist/InputList.h"
 #include "filelist/ListCommands.h"
 #include "filelist/PathCleanup.h"
+#include "tests/support/RecordingBoxes.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestPointer.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -55,17 +57,6 @@ private:
     void Record(const QString& call) {
         Check(call);
         Calls << call;
-    }
-};
-
-class TestPointer : public PointerState {
-public:
-    // A click on a button leaves the button's own pointer, which is not the wait pointer.
-    MousePointer Value = MousePointer::Custom;
-    bool Fails = false;
-    MousePointer Pointer() const override {
-        if (Fails) throw RunTimeError("Pointer unreadable");
-        return Value;
     }
 };
 
@@ -275,13 +266,6 @@ public:
     }
 };
 
-class RecordingBoxes : public MessageBoxes {
-public:
-    QStringList Notices;
-    void Notice(const QString& text) override { Notices << text; }
-    bool AskYesNo(const QString&) override { return false; }
-};
-
 struct AddRig {
     RecordingList list;
     TestDialog dialog;
@@ -342,7 +326,7 @@ TEST(AddCalcFiles, AppendsTheChosenFilesAfterTheEntries) {
         EXPECT_EQ(rig.list.Texts(), c.After);
         EXPECT_EQ(rig.list.SelectedPosition(), c.Existing.isEmpty() ? 0 : 1);
         EXPECT_TRUE(rig.list.Calls.isEmpty());
-        EXPECT_TRUE(rig.boxes.Notices.isEmpty());
+        EXPECT_TRUE(rig.boxes.Shown.isEmpty());
         EXPECT_TRUE(rig.report.Reports.empty());
     }
 }
@@ -366,7 +350,7 @@ TEST(AddCalcFiles, ResultTextOverTheNameBufferIsRefusedWithANotice) {
         AddRig rig({});
         rig.Add(c.Chosen);
         EXPECT_EQ(rig.list.Texts(), c.Accepted ? c.Chosen : QStringList());
-        EXPECT_EQ(rig.boxes.Notices,
+        EXPECT_EQ(rig.boxes.Shown,
                   c.Accepted ? QStringList()
                              : QStringList{"You've selected too many files to add.\r\r"
                                            "Please try adding via the \"Add All\" button."});

@@ -5,6 +5,7 @@
 #include "filelist/InputList.h"
 #include "filelist/ListDrag.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestPointer.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -38,15 +39,15 @@ public:
     }
 };
 
+// The window's own pointer is the test pointer.
 class DragWindow : public ListDragWindow {
 public:
-    explicit DragWindow(const FileListView& list) : list_(list) {}
+    DragWindow(const FileListView& list, TestPointer& pointer) : list_(list), pointer_(pointer) {}
 
     QPoint Cursor;
     bool PictureUnreadable = false;
     /// The list's pointer changes: "picture" and the file, or "arrow".
     QStringList ListPointer;
-    std::vector<MousePointer> WindowPointer;
 
     int ListEntryAt(const QPoint& point) const override {
         const int position = point.y() / EntryHeight + 1;
@@ -59,16 +60,11 @@ public:
         ListPointer << "picture " + path;
     }
     void SetListArrowPointer() override { ListPointer << "arrow"; }
-    void SetMousePointer(MousePointer pointer) override { WindowPointer.push_back(pointer); }
+    void SetMousePointer(MousePointer pointer) override { pointer_.SetMousePointer(pointer); }
 
 private:
     const FileListView& list_;
-};
-
-class TestPointer : public PointerState {
-public:
-    MousePointer Value = MousePointer::Custom;
-    MousePointer Pointer() const override { return Value; }
+    TestPointer& pointer_;
 };
 
 // One thing the user's hand does. An entry position of 0 is a place outside every entry.
@@ -90,8 +86,8 @@ QPoint PointOf(int position) { return {30, position == 0 ? -5 : (position - 1) *
 
 struct DragRig {
     DragList list;
-    DragWindow window{list};
     TestPointer pointer;
+    DragWindow window{list, pointer};
     RecordingReport report;
     ListDrag drag{list, window, pointer, report};
     Qt::MouseButtons held;
@@ -221,7 +217,7 @@ TEST(ListDrag, EveryMoveResetsTheWindowPointerUnlessItWaits) {
         DragRig rig(Five);
         rig.pointer.Value = c.Before;
         rig.Do({Move(1), Press(1), Move(2)});
-        EXPECT_EQ(rig.window.WindowPointer, c.Set);
+        EXPECT_EQ(rig.pointer.Set, c.Set);
         // Waiting or not, the drag works.
         EXPECT_EQ(rig.list.TextAt(2), "a.ods");
     }

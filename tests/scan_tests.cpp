@@ -2,9 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -16,6 +13,7 @@
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TempTree.h"
 #include "scan/Wildcard.h"
 
 using namespace tessaly;
@@ -23,43 +21,6 @@ using namespace tessaly::test;
 using Read = FakeFileSystem::Read;
 
 namespace {
-
-/// A temporary folder tree on the real disk.
-class TempTree {
-public:
-    TempTree() { EXPECT_TRUE(dir_.isValid()); }
-
-    QString Root() const { return dir_.path(); }
-    QString Path(const QString& relative) const { return Root() + QLatin1Char('/') + relative; }
-
-    /// Makes files, and folders given with a trailing "/", below the root.
-    void Add(const QStringList& paths) const {
-        for (const QString& relative : paths) {
-            const QString path = Path(relative);
-            if (relative.endsWith(QLatin1Char('/'))) {
-                ASSERT_TRUE(QDir().mkpath(path)) << path;
-            } else {
-                ASSERT_TRUE(QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/')))));
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
-            }
-        }
-    }
-    void Link(const QString& relative, const QString& target) const {
-        ASSERT_EQ(symlink(QFile::encodeName(target).constData(),
-                          QFile::encodeName(Path(relative)).constData()),
-                  0);
-    }
-    void Fifo(const QString& relative) const {
-        ASSERT_EQ(mkfifo(QFile::encodeName(Path(relative)).constData(), 0644), 0);
-    }
-    void Mode(const QString& relative, mode_t mode) const {
-        ASSERT_EQ(chmod(QFile::encodeName(Path(relative)).constData(), mode), 0);
-    }
-
-private:
-    QTemporaryDir dir_;
-};
 
 /// A walk with its report and handed-over paths.
 struct Walk {

@@ -25,6 +25,8 @@
 #include "app/window/ListView1.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
+#include "tests/support/RecordingBoxes.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/Recorders.h"
 #include "engine/UnoOfficeSuite.h"
 
@@ -33,27 +35,10 @@ using namespace tessaly::test;
 
 namespace {
 
-class AnsweringBoxes : public MessageBoxes {
-public:
-    QStringList Shown;
-    bool Answer = false;
-    void Notice(const QString& text) override { Shown << text; }
-    bool AskYesNo(const QString& text) override {
-        Shown << text;
-        return Answer;
-    }
-};
-
 class ChosenFiles : public OpenFilesDialog {
 public:
     QStringList Files;
     QStringList GetOpenFileNames(const QString&, const QString&) override { return Files; }
-};
-
-class RecordingShell : public Shell {
-public:
-    QList<QUrl> Opened;
-    void OpenUrl(const QUrl& url) override { Opened << url; }
 };
 
 class AnsweringInput : public InputBox, public FolderChooser {
@@ -71,7 +56,7 @@ struct Window {
     QStringList log;
     FakeOfficeSuite fake{log};
     OfficeSuite& suite;
-    AnsweringBoxes boxes;
+    RecordingBoxes boxes;
     ChosenFiles dialog;
     RecordingReport report;
     RecordingShell shell;
@@ -296,7 +281,7 @@ TEST(Form1, WithoutTheSuiteTheProgramEndsBeforeTheWindowShows) {
     for (const bool yes : {false, true}) {
         Window w;
         w.reachable = false;
-        w.boxes.Answer = yes;
+        w.boxes.AnswerYes = yes;
         EXPECT_FALSE(w.form.Form_Load());
         ASSERT_EQ(w.boxes.Shown.size(), 1);
         EXPECT_TRUE(w.boxes.Shown[0].startsWith("Error 214878392\r\n\r\n"));
@@ -339,7 +324,7 @@ TEST(Form1, JoinsInARealWindowWithARealSuite) {
     UnoOfficeSuite suite(TestSession());
     Window w(&suite);
     Form1& form = w.form;
-    AnsweringBoxes& boxes = w.boxes;
+    RecordingBoxes& boxes = w.boxes;
     ChosenFiles& dialog = w.dialog;
     RecordingReport& report = w.report;
     ASSERT_TRUE(form.Form_Load());

@@ -41,6 +41,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "tests/support/Processes.h"
 #include "tests/support/QtPrinting.h"
 #include "engine/UnoSession.h"
 #include "engine/UnoStrings.h"
@@ -98,24 +99,14 @@ void SaveScreen(const QString& name) {
 }
 
 // The processes of a LibreOffice that accepts on `pipe` and runs with HOME set to `home`.
-QList<pid_t> SuiteProcesses(const QString& pipe, const QString& home) {
-    QList<pid_t> found;
+QList<int> SuiteProcesses(const QString& pipe, const QString& home) {
     const QByteArray accept = QStringLiteral("--accept=pipe,name=%1;").arg(pipe).toUtf8();
     const QByteArray homeEntry = QStringLiteral("HOME=%1").arg(home).toUtf8();
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        QFile environ("/proc/" + entry + "/environ");
-        if (!cmdline.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
-        if (std::none_of(arguments.begin(), arguments.end(), [&](const QByteArray& a) { return a.startsWith(accept); })) {
-            continue;
-        }
-        if (environ.readAll().split('\0').contains(homeEntry)) found << pid;
-    }
-    return found;
+    return test::FindProcesses([&](const test::ProcessInfo& process) {
+        return std::any_of(process.Arguments.begin(), process.Arguments.end(),
+                           [&](const QByteArray& argument) { return argument.startsWith(accept); }) &&
+               process.Environment.contains(homeEntry);
+    });
 }
 
 uno::Sequence<beans::PropertyValue> Hidden() {
@@ -227,7 +218,7 @@ protected:
             // The bridge goes away with the suite.
         }
         const bool ended = WaitFor([this] { return SuiteProcesses(pipe_, home_.path()).isEmpty(); }, 20);
-        for (const pid_t pid : SuiteProcesses(pipe_, home_.path())) ::kill(pid, SIGKILL);
+        for (const int pid : SuiteProcesses(pipe_, home_.path())) ::kill(pid, SIGKILL);
         EXPECT_TRUE(ended) << "LibreOffice did not end when asked";
         if (lock_ >= 0) ::close(lock_);
     }
