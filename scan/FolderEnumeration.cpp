@@ -20,8 +20,9 @@ void YieldTo(ScanContext& context) {
 
 // The steps of the first pass over one level. Until a folder of the pass has got as far as
 // listing its sub-folders, a failing step is reported and the next step runs. From then on,
-// until the deeper levels are done, a failure ends that folder's visit without a word, and a
-// folder that is closed to us or gone leaves the list: neither it nor its files take part.
+// until the deeper levels are done, a failure (RunTimeError) ends that folder's visit without a
+// word, and a folder that is closed to us or gone leaves the list: neither it nor its files
+// take part. Anything else ends the walk.
 class FirstPass {
 public:
     FirstPass(GuardedSteps& steps, QStringList& folderList)
@@ -44,7 +45,7 @@ public:
                 folderList_.removeOne(folder);
             }
             return false;
-        } catch (...) {
+        } catch (const RunTimeError&) {
             return false;
         }
     }
@@ -68,15 +69,7 @@ private:
 bool PathIsFolder(FileSystem& files, const QString& path) {
     try {
         return (files.Attributes(path) & FileAttribute::Folder) != 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool FileIsPresent(FileSystem& files, const QString& path) {
-    try {
-        return files.FileIsPresent(path);
-    } catch (...) {
+    } catch (const FileSystemError&) {
         return false;
     }
 }
@@ -151,7 +144,7 @@ void WalkLevel(ScanContext& context, QStringList& folderList, bool includeDeeper
     if (includeDeeperLevels && !newList.isEmpty()) {
         try {
             WalkLevel(context, newList, true, walked);
-        } catch (...) {
+        } catch (const RunTimeError&) {
         }
     }
 

@@ -341,6 +341,35 @@ TEST(OpenWebSiteByChance, OpensTheMakersSiteOnlyWhenSevenIsDrawn) {
     EXPECT_TRUE(drawn >= 0.0 && drawn < 1.0) << drawn;
 }
 
+TEST(PresenceCheck, PassesOverFailuresButNotProgrammingErrors) {
+    using State = SuitePresence::State;
+    enum Failing { Check, Box, Browser };
+    const struct {
+        const char* name;
+        State found;
+        Failing failing;
+    } cases[] = {
+        {"the check", State::Reachable, Check},
+        {"the question", State::NotInstalled, Box},
+        {"the notice", State::NotAnswering, Box},
+        {"the browser", State::NotInstalled, Browser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = std::make_exception_ptr(std::logic_error("broken"));
+        RecordingBoxes boxes;
+        boxes.AnswerYes = true;
+        if (c.failing == Box) boxes.Failure = failure;
+        RecordingShell shell;
+        if (c.failing == Browser) shell.Failure = failure;
+        const auto reachSuite = [&] {
+            if (c.failing == Check) std::rethrow_exception(failure);
+            return SuitePresence{c.found, {}};
+        };
+        EXPECT_THROW(CheckOfficeInstalled(reachSuite, boxes, shell), std::logic_error);
+    }
+}
+
 TEST(PresenceCheck, QuestionTextIsExact) {
     EXPECT_EQ(OfficeMissingQuestion("help@example.org"),
               "Error 214878392\r\n\r\n"

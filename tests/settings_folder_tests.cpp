@@ -5,15 +5,16 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <stdexcept>
 
-#include "scan/FolderCommand.h"
+#include "app/shared/Settings.h"
 #include "filelist/InputList.h"
+#include "filelist/ShellDrop.h"
+#include "scan/FolderCommand.h"
 #include "scan/RealFileSystem.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TestPointer.h"
-#include "app/shared/Settings.h"
-#include "filelist/ShellDrop.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -332,6 +333,25 @@ TEST(ShellDrop, AppendsFilesAsDroppedAndTheFilesOfFoldersInDropOrder) {
         EXPECT_EQ(rig.list.Texts(), QStringList{"/old.ods"} + tree.Paths(c.Added));
         EXPECT_TRUE(rig.report.Reports.empty());
     }
+}
+
+TEST(ShellDrop, APathThatCannotBeReadIsPassedOverButAProgrammingErrorIsNot) {
+    struct Scan : DropFolderScan {
+        bool IsDroppedFolder(const QString& path) override {
+            if (path == "/closed") throw FileSystemError(PermissionDenied, "Permission denied");
+            if (path == "/broken") throw std::logic_error("broken");
+            return false;
+        }
+        void CollectFolderTreeFiles(GuardedSteps&, const QString&, const QString&,
+                                    const std::function<void(const QString&)>&) override {}
+    } scan;
+    InputList list;
+    RecordingReport report;
+    ListView1_OLEDragDrop({"/a.ods", "/closed", "/b.ods"}, list, scan, report);
+    EXPECT_EQ(list.Texts(), (QStringList{"/a.ods", "/b.ods"}));
+    EXPECT_THROW(ListView1_OLEDragDrop({"/broken", "/c.ods"}, list, scan, report),
+                 std::logic_error);
+    EXPECT_TRUE(report.Reports.empty());
 }
 
 TEST(ShellDrop, AFailingWalkStepIsReportedAndTheDropGoesOn) {
