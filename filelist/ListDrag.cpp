@@ -17,8 +17,6 @@ void ListDrag::ListView1_ItemClick(int /*position*/) {
         } catch (const RunTimeError&) {
         }
     });
-    // Step 102, keeping the list from dragging its entries out to other programs, is the
-    // list's own setting: it only ever takes drops.
     // The press has already made the clicked entry the selected one.
     steps.Step(104, [&] { dragged_ = list_.SelectedPosition(); });
 }
