@@ -116,7 +116,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SetUpWindow();
+    /// Makes a command button; "Move Up" and "Move Down" show their arrows.
+    QAbstractButton* MakeButton(int number, const QString& text, bool withPicture);
+    void MakeControls();
     void Layout();
+    /// The buttons and the list's gestures reach their commands.
+    void ConnectCommands();
+    /// Pressing, moving and releasing over the list reorder it.
+    void ConnectListDrag();
 
     Form1Services services_;
     ListView1* listView1_;
