@@ -13,7 +13,8 @@ void ListDrag::ListView1_ItemClick(int /*position*/) {
         // Loaded again on every click. Without a readable picture the list keeps its standard
         // pointer and the drag goes on all the same.
         try {
-            window_.SetListPointerPicture(window_.ProgramFolder() + '/' + DragPictureFile);
+            window_.SetListPointerPicture(DataFolder(window_.ProgramFolder()) + '/' +
+                                          DragPictureFile);
         } catch (const RunTimeError&) {
         }
     });

@@ -24,11 +24,8 @@ inline const QString ListView1MouseUp =
 inline constexpr int DragScrollUpBelowRow = 305;
 inline constexpr int DragScrollDownFromRow = 365;
 
-/// The file beside the program whose picture the list's pointer shows while dragging.
-inline const QString DragPictureFile = QStringLiteral("drag.ico");
-
 /// What the drag needs of the main window besides its list: also where the program runs from,
-/// for the drag picture, and the window's own pointer.
+/// for the drag picture in its data folder, and the window's own pointer.
 class ListDragWindow : public virtual ProgramLocation, public virtual PointerSetter {
 public:
     virtual ~ListDragWindow() = default;

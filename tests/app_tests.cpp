@@ -8,16 +8,17 @@
 
 #include "app/shared/Contact.h"
 #include "app/shared/ErrorReport.h"
-#include "app/window/MessageBoxReport.h"
+#include "app/shared/ProgramFolder.h"
+#include "app/shared/Settings.h"
 #include "app/startup/PresenceCheck.h"
+#include "app/startup/SampleFiles.h"
+#include "app/startup/StartUp.h"
+#include "app/window/MessageBoxReport.h"
 #include "scan/RealFileSystem.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingShell.h"
-#include "tests/support/Recorders.h"
 #include "tests/support/TempTree.h"
-#include "app/startup/SampleFiles.h"
-#include "app/shared/Settings.h"
-#include "app/startup/StartUp.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -208,6 +209,27 @@ TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) 
     for (const auto& c : cases) {
         EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
         EXPECT_EQ(IsOrdinaryFile(c.path), c.ordinary) << c.path;
+    }
+}
+
+TEST(DataFolder, BesideTheProgramFirstThenWhereItIsInstalled) {
+    const struct {
+        const char* name;
+        QStringList tree;
+        QString found;
+    } cases[] = {
+        {"the build tree", {"bin/Samples/", "bin/drag.ico", "share/tessaly/Samples/"}, "bin"},
+        {"only the samples beside the program", {"bin/Samples/", "share/tessaly/"}, "bin"},
+        {"only the drag picture beside it", {"bin/drag.ico", "share/tessaly/"}, "bin"},
+        {"installed",
+         {"bin/tessaly", "share/tessaly/Samples/", "share/tessaly/drag.ico"},
+         "share/tessaly"},
+        {"nowhere", {"bin/tessaly"}, "bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempTree tree(c.tree);
+        EXPECT_EQ(DataFolder(tree.Path("bin")), tree.Path(c.found));
     }
 }
 

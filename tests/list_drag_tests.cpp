@@ -5,6 +5,7 @@
 #include "filelist/InputList.h"
 #include "filelist/ListDrag.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TempTree.h"
 #include "tests/support/TestPointer.h"
 
 using namespace tessaly;
@@ -44,6 +45,7 @@ class DragWindow : public ListDragWindow {
 public:
     DragWindow(const FileListView& list, TestPointer& pointer) : list_(list), pointer_(pointer) {}
 
+    QString Folder = "/opt/tessaly";
     QPoint Cursor;
     bool PictureUnreadable = false;
     /// The list's pointer changes: "picture" and the file, or "arrow".
@@ -54,7 +56,7 @@ public:
         return point.y() >= 0 && position <= list_.Count() ? position : 0;
     }
     QPoint CursorScreenPosition() const override { return Cursor; }
-    QString ProgramFolder() const override { return "/opt/tessaly"; }
+    QString ProgramFolder() const override { return Folder; }
     void SetListPointerPicture(const QString& path) override {
         if (PictureUnreadable) throw RunTimeError("Invalid picture: " + path);
         ListPointer << "picture " + path;
@@ -201,6 +203,15 @@ TEST(ListDrag, WithoutItsPictureTheListKeepsTheArrowAndStillDrags) {
     EXPECT_EQ(rig.list.Texts(), (QStringList{"b.ods", "a.ods", "c.ods", "d.ods", "e.ods"}));
     EXPECT_EQ(rig.window.ListPointer, QStringList{"arrow"});
     EXPECT_TRUE(rig.report.Reports.empty());
+}
+
+TEST(ListDrag, ThePictureComesFromTheDataFolder) {
+    const TempTree installed({"bin/tessaly", "share/tessaly/drag.ico"});
+    DragRig rig(Five);
+    rig.window.Folder = installed.Path("bin");
+    rig.Do({Press(1), Release()});
+    EXPECT_EQ(rig.window.ListPointer,
+              (QStringList{"picture " + installed.Path("share/tessaly/drag.ico"), "arrow"}));
 }
 
 TEST(ListDrag, EveryMoveResetsTheWindowPointerUnlessItWaits) {

@@ -160,3 +160,15 @@ TEST(SampleFiles, AsksWhetherToOpenTheFolderWhateverWasLoaded) {
         }
     }
 }
+
+TEST(SampleFiles, InstalledOnesAreRecordedAndLoadedFromTheDataFolder) {
+    const TempTree installed({"bin/tessaly", "share/tessaly/Samples/a.ods"});
+    Samples s;
+    TakeSampleSnapshot(s.Settings, s.Files, installed.Path("bin"));
+    s.Boxes.AnswerYes = true;
+    PushButton7_Click(s.List,
+                      {s.Settings, s.Boxes, s.Desktop, s.Report, installed.Path("bin"), {}});
+    EXPECT_EQ(s.List.Texts(), QStringList{installed.Path("share/tessaly/Samples/a.ods")});
+    EXPECT_EQ(s.Desktop.Opened,
+              QList<QUrl>{QUrl::fromLocalFile(installed.Path("share/tessaly/Samples/"))});
+}
