@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QSet>
 #include <QTemporaryDir>
@@ -451,11 +450,4 @@ TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
     // The notice says what was found and why it cannot be used.
     EXPECT_TRUE(OfficeNotAnsweringNotice(reason, "help@example.org").contains(reason));
     EXPECT_TRUE(OfficeNotAnsweringNotice(reason, "help@example.org").contains("help@example.org"));
-}
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

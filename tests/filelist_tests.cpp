@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <functional>
@@ -9,56 +8,15 @@
 #include "filelist/InputList.h"
 #include "filelist/ListCommands.h"
 #include "filelist/PathCleanup.h"
-#include "tests/support/RecordingBoxes.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/RecordingBoxes.h"
+#include "tests/support/RecordingList.h"
 #include "tests/support/TestPointer.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
 
 namespace {
-
-// An in-memory list that records what the commands do to its view, and can be made to fail.
-class RecordingList : public InputList {
-public:
-    using InputList::InputList;
-
-    /// Selections, scrolls and focus changes, in order.
-    QStringList Calls;
-    /// A call that throws: an operation ("select") or an operation and its argument.
-    QString FailOn;
-
-    int Count() const override {
-        Check("count");
-        return InputList::Count();
-    }
-    void Append(const QString& text) override {
-        Check("append " + text);
-        InputList::Append(text);
-    }
-    void RemoveAt(int position) override {
-        Check(QString("remove %1").arg(position));
-        InputList::RemoveAt(position);
-    }
-    void Select(int position) override {
-        Record(QString("select %1").arg(position));
-        InputList::Select(position);
-    }
-    void ScrollIntoView(int position) override {
-        Record(QString("scroll %1").arg(position));
-        InputList::ScrollIntoView(position);
-    }
-    void Focus() override { Record("focus"); }
-
-private:
-    void Check(const QString& call) const {
-        if (!FailOn.isEmpty() && call.startsWith(FailOn)) throw RunTimeError(call + " failed");
-    }
-    void Record(const QString& call) {
-        Check(call);
-        Calls << call;
-    }
-};
 
 enum class Command { DoubleClick, DeleteKey, MoveUp, MoveDown, Clear };
 const Command AllCommands[] = {Command::DoubleClick, Command::DeleteKey, Command::MoveUp,
@@ -380,11 +338,6 @@ TEST(AddCalcFiles, DialogGetsItsTitleAndFiltersQtUnderstands) {
     rig.Add({});
     EXPECT_EQ(rig.dialog.Title, "Add File(s) - Hold Ctrl to select multiple files");
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "filelist_tests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QFileDialog dialog(nullptr, rig.dialog.Title, QString(), rig.dialog.Filter);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     auto* model = dialog.findChild<QFileSystemModel*>();

@@ -5,6 +5,7 @@
 #include "filelist/InputList.h"
 #include "filelist/ListDrag.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/RecordingList.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TestPointer.h"
 
@@ -20,25 +21,6 @@ constexpr int EntryHeight = 20;
 constexpr int MiddleRow = 330;
 const QString Picture = QStringLiteral("picture /opt/tessaly/drag.ico");
 const QStringList PictureThenArrow = {Picture, "arrow"};
-
-// The list, recording the selections and scrolls the drag makes.
-class DragList : public InputList {
-public:
-    using InputList::InputList;
-
-    QStringList Calls;
-    bool SelectFails = false;
-
-    void Select(int position) override {
-        if (SelectFails) throw RunTimeError("Select failed");
-        Calls << QString("select %1").arg(position);
-        InputList::Select(position);
-    }
-    void ScrollIntoView(int position) override {
-        Calls << QString("scroll %1").arg(position);
-        InputList::ScrollIntoView(position);
-    }
-};
 
 // The window's own pointer is the test pointer.
 class DragWindow : public ListDragWindow {
@@ -87,7 +69,7 @@ Gesture Leave() { return {Gesture::Leave}; }
 QPoint PointOf(int position) { return {30, position == 0 ? -5 : (position - 1) * EntryHeight + 7}; }
 
 struct DragRig {
-    DragList list;
+    RecordingList list;
     TestPointer pointer;
     DragWindow window{list, pointer};
     RecordingReport report;
@@ -245,7 +227,7 @@ TEST(ListDrag, AnEntryRemovedDuringTheDragIsNoLongerCarried) {
 
 TEST(ListDrag, AFailingStepIsReportedAndTheMoveGoesOn) {
     DragRig rig(Five);
-    rig.list.SelectFails = true;
+    rig.list.FailOn = "select";
     rig.Do({Press(1), Move(2, 900), Move(3)});
     ASSERT_EQ(rig.report.Steps(), (std::vector<int>{114, 114}));
     EXPECT_EQ(rig.report.Reports[0].Location, Location::ListView1MouseMove);

@@ -109,10 +109,3 @@ TEST(ListView1, OnlyAListOfFilesIsTakenOverAndDropped) {
                   c.Taken ? QStringList{"drop /data/a.ods /data/b.ods"} : QStringList{});
     }
 }
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -245,10 +245,3 @@ TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
     };
     EXPECT_EXIT(closeMidJoin(), testing::ExitedWithCode(0), "ending in the middle of a join");
 }
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
