@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/shared/ProgressText.h"
 #include "engine/FileUrl.h"
 #include "engine/SheetAppender.h"
 
@@ -145,7 +146,7 @@ JoinResult JoinRun::Run() {
         }
         steps.Step(136, [&] { window_.SetMousePointer(MousePointer::Default); });
         steps.Step(138, [&] { window_.SetProgressValue(0); });
-        steps.Step(140, [&] { window_.SetProgressText(QStringLiteral("Progress Bar")); });
+        steps.Step(140, [&] { window_.SetProgressText(IdleProgressText); });
         if (!result.Ended) {
             if (!calculationNotice.isEmpty())
                 steps.Step(142, [&] { window_.ShowNotice(calculationNotice); });

@@ -7,7 +7,7 @@
 namespace tessaly {
 
 /// What a join run needs of the window that starts it.
-class JoinWindow {
+class JoinWindow : public virtual PointerSetter {
 public:
     virtual ~JoinWindow() = default;
 
@@ -21,7 +21,6 @@ public:
     /// The entry at a 1-based position is about to be joined. A window that shows it in the
     /// progress text has nothing more to do.
     virtual void FileStarts(int /*position*/, const QString& /*path*/) {}
-    virtual void SetMousePointer(MousePointer pointer) = 0;
     /// A notice with an OK button, no icon, and the application title.
     virtual void ShowNotice(const QString& text) = 0;
     /// Lets the window system repaint and handle input.

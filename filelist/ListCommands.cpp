@@ -2,8 +2,8 @@
 
 namespace tessaly {
 
-// Steps 100 to 104 of the commands on the selected entry: the selected position, or 0 when
-// the command has nothing to do.
+// The position of the selected entry, or 0 when the command has nothing to do: while a join
+// runs, in an empty list, or with nothing selected.
 int ListCommands::SelectedToEdit(GuardedSteps& steps) {
     if (steps.Test(100, [&] { return pointer_.Waiting(); })) return 0;
     if (steps.Test(102, [&] { return list_.Count() == 0; })) return 0;
@@ -12,7 +12,7 @@ int ListCommands::SelectedToEdit(GuardedSteps& steps) {
     return selected;
 }
 
-// Steps 112 to 116 of the moves: the moved entry is selected again where it now stands.
+// The moved entry is selected again where it now stands, shown, and given the focus.
 void ListCommands::SelectMoved(GuardedSteps& steps, int position) {
     steps.Step(112, [&] { list_.Select(position); });
     steps.Step(114, [&] { list_.ScrollIntoView(position); });

@@ -13,12 +13,11 @@ void ListDrag::ListView1_ItemClick(int /*position*/) {
         // Loaded again on every click. Without a readable picture the list keeps its standard
         // pointer and the drag goes on all the same.
         try {
-            window_.SetListPointerPicture(window_.ProgramFolder() + '/' + DragPictureFile);
+            window_.SetListPointerPicture(DataFolder(window_.ProgramFolder()) + '/' +
+                                          DragPictureFile);
         } catch (const RunTimeError&) {
         }
     });
-    // Step 102, keeping the list from dragging its entries out to other programs, is the
-    // list's own setting: it only ever takes drops.
     // The press has already made the clicked entry the selected one.
     steps.Step(104, [&] { dragged_ = list_.SelectedPosition(); });
 }

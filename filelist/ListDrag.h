@@ -7,6 +7,7 @@
 #include "app/shared/ErrorReport.h"
 #include "filelist/FileListView.h"
 #include "app/shared/MousePointer.h"
+#include "app/shared/ProgramFolder.h"
 
 namespace tessaly {
 
@@ -23,11 +24,9 @@ inline const QString ListView1MouseUp =
 inline constexpr int DragScrollUpBelowRow = 305;
 inline constexpr int DragScrollDownFromRow = 365;
 
-/// The file beside the program whose picture the list's pointer shows while dragging.
-inline const QString DragPictureFile = QStringLiteral("drag.ico");
-
-/// What the drag needs of the main window besides its list.
-class ListDragWindow {
+/// What the drag needs of the main window besides its list: also where the program runs from,
+/// for the drag picture in its data folder, and the window's own pointer.
+class ListDragWindow : public virtual ProgramLocation, public virtual PointerSetter {
 public:
     virtual ~ListDragWindow() = default;
 
@@ -35,15 +34,11 @@ public:
     virtual int ListEntryAt(const QPoint& point) const = 0;
     /// Where the pointer is, in screen coordinates.
     virtual QPoint CursorScreenPosition() const = 0;
-    /// The folder that holds the program and the files beside it.
-    virtual QString ProgramFolder() const = 0;
     /// Shows the picture of the file at `path` as the list's pointer; throws RunTimeError,
     /// leaving the pointer as it was, when the file cannot be read as a picture.
     virtual void SetListPointerPicture(const QString& path) = 0;
     /// Puts the list's pointer back to the standard arrow.
     virtual void SetListArrowPointer() = 0;
-    /// Sets the main window's own pointer.
-    virtual void SetMousePointer(MousePointer pointer) = 0;
 };
 
 /// Reordering the list by dragging an entry over the others: each time the pointer comes onto

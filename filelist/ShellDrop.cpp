@@ -3,6 +3,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/shared/RunTimeError.h"
+
 namespace tessaly {
 
 // A list that mixes files with anything else (a web address, say) is refused whole: the
@@ -31,7 +33,7 @@ void ListView1_OLEDragDrop(const QStringList& paths, FileListView& list, DropFol
     GuardedSteps steps(report, Location::ListView1OLEDragDrop);
     for (const QString& path : paths) {
         // The drop numbers no steps of its own: what fails outside a walk (a path that cannot
-        // be read) loses that path only.
+        // be read, an entry the list refuses) loses that path only.
         try {
             if (scan.IsDroppedFolder(path)) {
                 scan.CollectFolderTreeFiles(steps, path, QStringLiteral("*.*"),
@@ -41,7 +43,7 @@ void ListView1_OLEDragDrop(const QStringList& paths, FileListView& list, DropFol
             } else {
                 list.Append(path);
             }
-        } catch (...) {
+        } catch (const RunTimeError&) {
         }
     }
 }

@@ -23,7 +23,7 @@ bool AcceptsDrop(const QMimeData& data);
 QStringList DroppedPaths(const QMimeData& data);
 
 /// The drop on the list: appends each dropped path in drop order, a folder as every accepted
-/// file of its tree. A path that cannot be read is passed over.
+/// file of its tree. A path that cannot be read or appended (RunTimeError) is passed over.
 void ListView1_OLEDragDrop(const QStringList& paths, FileListView& list, DropFolderScan& scan,
                            ErrorReport& report, PathStyle style = PathStyle::Posix);
 

@@ -62,9 +62,8 @@ public:
     virtual QStringList SubFolderNames(const QString& folder) = 0;
     /// Every other entry of a folder (plain, hidden and system files), in listing order.
     virtual QList<ListedFile> FileNames(const QString& folder) = 0;
-    /// The open test: true when the path names an existing file, not a folder, that can be opened.
-    virtual bool FileIsPresent(const QString& path) = 0;
-    /// The open test and the attribute read in one look: a present file's attributes, or none.
+    /// The open test (the path names an existing file, not a folder, that can be opened) and the
+    /// attribute read in one look: a present file's attributes, or none.
     virtual std::optional<int> PresentFileAttributes(const QString& path) = 0;
     /// The identity of the folder a path leads to, links followed; none, never a throw, when it
     /// cannot be read or the path is no folder.

@@ -30,13 +30,6 @@ public:
     virtual QString ChooseFolder(const QString& instruction, const QString& initialFolder) = 0;
 };
 
-/// Where a command sets the main window's pointer.
-class PointerSetter {
-public:
-    virtual ~PointerSetter() = default;
-    virtual void SetMousePointer(MousePointer pointer) = 0;
-};
-
 /// The prompt of the extension's input box.
 inline const QString ExtensionPrompt = QStringLiteral(
     "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc "

@@ -20,8 +20,9 @@ void YieldTo(ScanContext& context) {
 
 // The steps of the first pass over one level. Until a folder of the pass has got as far as
 // listing its sub-folders, a failing step is reported and the next step runs. From then on,
-// until the deeper levels are done, a failure ends that folder's visit without a word, and a
-// folder that is closed to us or gone leaves the list: neither it nor its files take part.
+// until the deeper levels are done, a failure (RunTimeError) ends that folder's visit without a
+// word, and a folder that is closed to us or gone leaves the list: neither it nor its files
+// take part. Anything else ends the walk.
 class FirstPass {
 public:
     FirstPass(GuardedSteps& steps, QStringList& folderList)
@@ -44,7 +45,7 @@ public:
                 folderList_.removeOne(folder);
             }
             return false;
-        } catch (...) {
+        } catch (const RunTimeError&) {
             return false;
         }
     }
@@ -68,15 +69,7 @@ private:
 bool PathIsFolder(FileSystem& files, const QString& path) {
     try {
         return (files.Attributes(path) & FileAttribute::Folder) != 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool FileIsPresent(FileSystem& files, const QString& path) {
-    try {
-        return files.FileIsPresent(path);
-    } catch (...) {
+    } catch (const FileSystemError&) {
         return false;
     }
 }
@@ -102,70 +95,87 @@ bool FirstMeeting(FileSystem& files, WalkedFolders& walked, const QString& folde
     return !identity || walked.insert(*identity).second;
 }
 
+// A drive root is always listed; hidden system folders keep their subtrees to themselves. The
+// attributes are read when none are given.
+bool OpenToTheWalk(FileSystem& files, const QString& folder, std::optional<int> attributes) {
+    return files.IsRootFolder(folder) ||
+           !IsHiddenSystemFolder(attributes ? *attributes : files.Attributes(folder));
+}
+
+// Whether the walk lists the sub-folders of a folder of the level.
+bool EntersFolder(ScanContext& context, FirstPass& pass, const QString& folder) {
+    FileSystem& files = context.Files;
+    if (!PathIsFolder(files, folder)) return false;
+    // Links that lead back up are caught by the folders' identities; this length still ends the
+    // descent where an identity could not be read.
+    if (folder.size() >= MaxPath) return false;
+    std::optional<int> attributes;
+    if (!pass.Step(folder, 112, [&] { attributes = files.Attributes(folder); })) return false;
+    if (!pass.Step(folder, 114, [&] { YieldTo(context); })) return false;
+    // Reads the attributes again if getting them failed.
+    return pass.Test(folder, 116, [&] { return OpenToTheWalk(files, folder, attributes); });
+}
+
+// Appends the sub-folders of `folder` that the walk has not met before to `newList`. Any name
+// the disk lists opens, whatever its characters, so all are taken; "." and ".." are the folder
+// itself and its parent, not sub-folders.
+void ListSubFolders(ScanContext& context, FirstPass& pass, WalkedFolders& walked,
+                    const QString& folder, QStringList& newList) {
+    FileSystem& files = context.Files;
+    QStringList names;
+    if (!pass.Step(folder, 118, [&] { names = files.SubFolderNames(folder); })) return;
+    for (const QString& name : std::as_const(names)) {
+        if (!pass.Step(folder, 120, [&] { YieldTo(context); })) return;
+        if (name.size() >= MaxPath || name == QLatin1String(".") || name == QLatin1String("..")) {
+            continue;
+        }
+        // A folder reached again, through a second link or a link back up, would give its files
+        // once more: only the first path to it, in breadth-first order, is kept.
+        const QString subFolder = folder + name + QLatin1Char('/');
+        if (FirstMeeting(files, walked, subFolder)) newList << subFolder;
+    }
+}
+
+// Appends the entries of `newList` that are still folders open to the walk to `folderList`.
+// Hidden system folders were kept out of the listing but are still in the new list; only here
+// do they, and anything no longer a folder, stay out of the caller's list.
+void AppendOpenFolders(ScanContext& context, GuardedSteps& steps, const QStringList& newList,
+                       QStringList& folderList) {
+    FileSystem& files = context.Files;
+    for (const QString& entry : newList) {
+        if (!PathIsFolder(files, entry)) continue;
+        steps.Step(156, [&] { YieldTo(context); });
+        if (steps.Test(158, [&] { return OpenToTheWalk(files, entry, std::nullopt); })) {
+            steps.Step(160, [&] { folderList << entry; });
+        }
+    }
+}
+
 void WalkLevel(ScanContext& context, QStringList& folderList, bool includeDeeperLevels,
                WalkedFolders& walked) {
-    FileSystem& files = context.Files;
     GuardedSteps steps(context.Report, Location::GetSubDirectories2016);
-    QStringList newList;
     FirstPass pass(steps, folderList);
+    QStringList newList;
 
     // Each entry is visited once, as the list stood: an entry removed on the way must not make
     // the loop pass over the one behind it.
     const QStringList folders = folderList;
     for (const QString& folder : folders) {
-        if (!PathIsFolder(files, folder)) continue;  // 108
-        // Links that lead back up are caught by the folders' identities; this length still
-        // ends the descent where an identity could not be read.
-        if (folder.size() >= MaxPath) continue;  // 110
-        std::optional<int> attributes;
-        if (!pass.Step(folder, 112, [&] { attributes = files.Attributes(folder); })) continue;
-        if (!pass.Step(folder, 114, [&] { YieldTo(context); })) continue;
-        // A drive root is always listed; hidden system folders keep their subtrees to
-        // themselves. Reads the attributes again if getting the folder failed.
-        if (!pass.Test(folder, 116, [&] {
-                return files.IsRootFolder(folder) ||
-                       !IsHiddenSystemFolder(attributes ? *attributes : files.Attributes(folder));
-            })) {
-            continue;
-        }
+        if (!EntersFolder(context, pass, folder)) continue;
         pass.StartListing();
-        QStringList names;
-        if (!pass.Step(folder, 118, [&] { names = files.SubFolderNames(folder); })) continue;
-        for (const QString& name : std::as_const(names)) {
-            if (!pass.Step(folder, 120, [&] { YieldTo(context); })) break;
-            // 124 to 130: any name the disk lists opens here, whatever its characters, so all
-            // are taken; "." and ".." are the folder itself and its parent, not sub-folders.
-            if (name.size() >= MaxPath || name == QLatin1String(".") ||
-                name == QLatin1String("..")) {
-                continue;
-            }
-            // 132. A folder reached again, through a second link or a link back up, would give
-            // its files once more: only the first path to it, in breadth-first order, is kept.
-            const QString subFolder = folder + name + QLatin1Char('/');
-            if (FirstMeeting(files, walked, subFolder)) newList << subFolder;
-        }
+        ListSubFolders(context, pass, walked, folder, newList);
     }
 
-    // 150: the deeper call guards its own steps; whatever still escapes it ends the descent
+    // The deeper call guards its own steps; a failure that still escapes it ends the descent
     // quietly, as any failure does once listing has begun.
     if (includeDeeperLevels && !newList.isEmpty()) {
         try {
             WalkLevel(context, newList, true, walked);
-        } catch (...) {
+        } catch (const RunTimeError&) {
         }
     }
 
-    // Hidden system folders were kept out of the listing but are still in the new list; only
-    // here do they, and anything no longer a folder, stay out of the caller's list.
-    for (const QString& entry : std::as_const(newList)) {
-        if (!PathIsFolder(files, entry)) continue;  // 154
-        steps.Step(156, [&] { YieldTo(context); });
-        if (steps.Test(158, [&] {
-                return files.IsRootFolder(entry) || !IsHiddenSystemFolder(files.Attributes(entry));
-            })) {
-            steps.Step(160, [&] { folderList << entry; });
-        }
-    }
+    AppendOpenFolders(context, steps, newList, folderList);
 }
 
 }  // namespace

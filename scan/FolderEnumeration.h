@@ -17,11 +17,9 @@ inline constexpr int HiddenSystemFolder = 22;
 inline constexpr int HiddenSystemFolderLink = 1046;
 inline constexpr int HiddenArchiveFile = 34;
 
-/// True when the path's attributes can be read and say folder; never throws.
+/// True when the path's attributes can be read and say folder; a read that fails
+/// (FileSystemError) is an answer of false.
 bool PathIsFolder(FileSystem& files, const QString& path);
-
-/// The open test; a failure to make it is an answer of false, never a report.
-bool FileIsPresent(FileSystem& files, const QString& path);
 
 /// The names of the files directly in `folder` (a trailing "/" is optional) that match the
 /// wildcard `pattern` and passed the open test as they were listed, hidden and system files
@@ -34,7 +32,8 @@ QStringList ListFilesInFolder(FileSystem& files, const QString& folder, const QS
 /// breadth-first. A sub-folder that leads to a folder met before (an entry given, or one taken
 /// earlier: same identity, links followed) is not taken, so the first path to a folder wins.
 /// Entries whose sub-folders cannot be listed because they are closed to us or gone are removed
-/// silently; other failures are reported and the walk goes on.
+/// silently; other failures of the disk are reported and the walk goes on. Anything else (a
+/// programming error, a lack of memory) ends the walk and goes on to the caller.
 void GetSubDirectories2016(ScanContext& context, QStringList& folderList, bool includeDeeperLevels);
 
 }  // namespace tessaly

@@ -16,7 +16,6 @@ void CollectFolderTreeFiles(ScanContext& context, GuardedSteps& steps,
     steps.Step(114, [&] { folderList = {startingFolder + QLatin1Char('/')}; });
     steps.Step(116, [&] { GetSubDirectories2016(context, folderList, true); });
 
-    // Steps 118, 124 and 134 are the loops' own moves to the next folder or name.
     for (const QString& entry : std::as_const(folderList)) {
         QString folder;
         steps.Step(120, [&] { folder = entry.left(entry.size() - 1); });

@@ -148,6 +148,8 @@ QList<ListedFile> RealFileSystem::FileNames(const QString& folder) {
     return files;
 }
 
+// Opening would block on a FIFO until a writer comes; a regular file, once found, opens
+// without any access to its data, so finding it is the whole open test.
 std::optional<int> RealFileSystem::PresentFileAttributes(const QString& path) {
     if (path.contains(QChar(0))) return std::nullopt;
     const QByteArray native = QFile::encodeName(path);
@@ -160,14 +162,6 @@ std::optional<int> RealFileSystem::PresentFileAttributes(const QString& path) {
         return std::nullopt;
     }
     return AttributesFrom(own, &target, native);
-}
-
-bool RealFileSystem::FileIsPresent(const QString& path) {
-    // Opening would block on a FIFO until a writer comes; a regular file, once found, opens
-    // without any access to its data, so finding it is the whole test.
-    if (path.contains(QChar(0))) return false;
-    struct stat target;
-    return stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode);
 }
 
 std::optional<FolderIdentity> RealFileSystem::Identity(const QString& folder) {

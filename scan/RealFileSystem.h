@@ -18,7 +18,6 @@ public:
     bool IsRootFolder(const QString& path) override;
     QStringList SubFolderNames(const QString& folder) override;
     QList<ListedFile> FileNames(const QString& folder) override;
-    bool FileIsPresent(const QString& path) override;
     std::optional<int> PresentFileAttributes(const QString& path) override;
     std::optional<FolderIdentity> Identity(const QString& folder) override;
 };

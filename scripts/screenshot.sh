@@ -19,8 +19,9 @@ if [[ -z "${TESSALY_SCREENSHOT_DISPLAY:-}" ]]; then
         env TESSALY_SCREENSHOT_DISPLAY=1 bash "$0" "$output"
 fi
 
-# From here on, inside the virtual display.
-pipe="tessaly-$(id -u)"
+# From here on, inside the virtual display. Tessaly starts its LibreOffice on TESSALY_PIPE when
+# that is given, else on the user's usual pipe.
+pipe="${TESSALY_PIPE:-tessaly-$(id -u)}"
 home=$(mktemp -d)
 tessaly=""
 
@@ -55,9 +56,9 @@ clean_up() {
 }
 trap clean_up EXIT
 
-# Runs of the window test and of this script take turns; a LibreOffice already on the pipe
-# belongs to someone else and is left alone.
-exec 9>"${TMPDIR:-/tmp}/tessaly-window-$(id -u).lock"
+# Runs of the window test and of this script on the same pipe take turns; a LibreOffice already
+# on the pipe belongs to someone else and is left alone.
+exec 9>"${TMPDIR:-/tmp}/tessaly-window-$pipe.lock"
 flock -w 120 9 || { echo "screenshot.sh: another run holds the window lock" >&2; exit 1; }
 for entry in /proc/[0-9]*; do
     if tr '\0' '\n' 2>/dev/null <"$entry/cmdline" | grep -q "^--accept=pipe,name=$pipe;"; then
@@ -66,7 +67,7 @@ for entry in /proc/[0-9]*; do
     fi
 done
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+TESSALY_PIPE="$pipe" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     XDG_DATA_HOME="$home/.local/share" build/bin/tessaly 2>/dev/null &
 tessaly=$!
 

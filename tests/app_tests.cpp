@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QSet>
 #include <QTemporaryDir>
@@ -12,13 +7,17 @@
 
 #include "app/shared/Contact.h"
 #include "app/shared/ErrorReport.h"
-#include "app/window/MessageBoxReport.h"
+#include "app/shared/ProgramFolder.h"
+#include "app/shared/Settings.h"
 #include "app/startup/PresenceCheck.h"
+#include "app/startup/SampleFiles.h"
+#include "app/startup/StartUp.h"
+#include "app/window/MessageBoxReport.h"
 #include "scan/RealFileSystem.h"
 #include "tests/support/Recorders.h"
-#include "app/startup/SampleFiles.h"
-#include "app/shared/Settings.h"
-#include "app/startup/StartUp.h"
+#include "tests/support/RecordingBoxes.h"
+#include "tests/support/RecordingShell.h"
+#include "tests/support/TempTree.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -106,52 +105,12 @@ public:
     }
 };
 
-/// Keeps the addresses instead of opening them.
-class RecordingShell : public Shell {
-public:
-    QList<QUrl> Opened;
-    bool Fails = false;
-    void OpenUrl(const QUrl& url) override {
-        if (Fails) throw RunTimeError("No browser");
-        Opened << url;
-    }
-};
-
-enum class Outcome { Yes, No, Throws };
-
-/// Keeps the questions and gives a set answer.
-class RecordingBoxes : public MessageBoxes {
-public:
-    QStringList Shown;
-    Outcome Answer = Outcome::No;
-    void Notice(const QString& text) override { Shown << text; }
-    bool AskYesNo(const QString& text) override {
-        Shown << text;
-        if (Answer == Outcome::Throws) throw RunTimeError("No display");
-        return Answer == Outcome::Yes;
-    }
-};
-
-void WriteFile(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
-    file.write("QWidget { }");
-}
-
-void MakePipe(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path;
-}
-
-void MakeLink(const QString& target, const QString& link) {
-    QDir().mkpath(QFileInfo(link).path());
-    ASSERT_TRUE(QFile::link(target, link)) << link;
-}
+const QString SkinFile = "x/o.cjs";
+const QString PointerFile = "HAND-M.CUR";
 
 /// One start of the program from its own temporary program folder.
 struct StartUpRun {
-    QTemporaryDir Dir;
+    TempTree Dir;
     RecordingStartUpWindow Window;
     RecordingReport Report;
     RecordingShell Browser;
@@ -159,9 +118,9 @@ struct StartUpRun {
     bool SuiteInstalled = true;
     SampleRecording Samples;
 
-    StartUpRun() { Window.Folder = Dir.path(); }
-    QString Skin() const { return Dir.path() + "/x/o.cjs"; }
-    QString Pointer() const { return Dir.path() + "/HAND-M.CUR"; }
+    StartUpRun() { Window.Folder = Dir.Root(); }
+    QString Skin() const { return Dir.Path(SkinFile); }
+    QString Pointer() const { return Dir.Path(PointerFile); }
 
     bool Load() {
         return Form_Load(
@@ -223,15 +182,12 @@ TEST(ApplicationTitle, IsCutAtLastSpacesToFortyCharactersAtLeastOnce) {
 }
 
 TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) {
-    QTemporaryDir dir;
-    const QString at = dir.path() + '/';
-    WriteFile(at + "skin.cjs");
-    WriteFile(at + ".hidden.cjs");
-    QDir().mkpath(at + "folder");
-    MakePipe(at + "pipe");
-    MakeLink(at + "skin.cjs", at + "link");
-    MakeLink(at + ".hidden.cjs", at + "link-to-hidden");
-    MakeLink(at + "gone", at + "broken");
+    const TempTree tree({"skin.cjs", ".hidden.cjs", "folder/"});
+    tree.Fifo("pipe");
+    tree.Link("link", tree.Path("skin.cjs"));
+    tree.Link("link-to-hidden", tree.Path(".hidden.cjs"));
+    tree.Link("broken", tree.Path("gone"));
+    const QString at = tree.Root() + '/';
 
     const struct {
         QString path;
@@ -255,11 +211,31 @@ TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) 
     }
 }
 
+TEST(DataFolder, BesideTheProgramFirstThenWhereItIsInstalled) {
+    const struct {
+        const char* name;
+        QStringList tree;
+        QString found;
+    } cases[] = {
+        {"the build tree", {"bin/Samples/", "bin/drag.ico", "share/tessaly/Samples/"}, "bin"},
+        {"only the samples beside the program", {"bin/Samples/", "share/tessaly/"}, "bin"},
+        {"only the drag picture beside it", {"bin/drag.ico", "share/tessaly/"}, "bin"},
+        {"installed",
+         {"bin/tessaly", "share/tessaly/Samples/", "share/tessaly/drag.ico"},
+         "share/tessaly"},
+        {"nowhere", {"bin/tessaly"}, "bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempTree tree(c.tree);
+        EXPECT_EQ(DataFolder(tree.Path("bin")), tree.Path(c.found));
+    }
+}
+
 TEST(FormLoad, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
     for (const bool installed : {true, false}) {
         StartUpRun run;
-        WriteFile(run.Skin());
-        WriteFile(run.Pointer());
+        run.Dir.Add({SkinFile, PointerFile});
         run.SuiteInstalled = installed;
 
         EXPECT_EQ(run.Load(), installed);
@@ -272,21 +248,21 @@ TEST(FormLoad, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
 TEST(FormLoad, WithoutSkinOrPointerFileLeavesThemOutSilently) {
     const struct {
         const char* atSkin;
-        std::function<void(const QString&)> make;
+        std::function<void(const TempTree&)> make;
     } cases[] = {
-        {"nothing", [](const QString&) {}},
-        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
-        {"a pipe", MakePipe},
+        {"nothing", [](const TempTree&) {}},
+        {"a folder", [](const TempTree& dir) { dir.Add({SkinFile + "/"}); }},
+        {"a pipe", [](const TempTree& dir) { dir.Fifo(SkinFile); }},
         {"a link to a hidden file",
-         [](const QString& path) {
-             WriteFile(QFileInfo(path).path() + "/.o.cjs");
-             MakeLink(QFileInfo(path).path() + "/.o.cjs", path);
+         [](const TempTree& dir) {
+             dir.Add({"x/.o.cjs"});
+             dir.Link(SkinFile, dir.Path("x/.o.cjs"));
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.atSkin);
         StartUpRun run;
-        c.make(run.Skin());
+        c.make(run.Dir);
 
         EXPECT_TRUE(run.Load());
         EXPECT_EQ(run.Window.Log, Without(run.FullLog(), {"SetBackgroundToButtonFace", "ApplySkin",
@@ -318,8 +294,7 @@ TEST(FormLoad, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failing.join(", ").toStdString());
         StartUpRun run;
-        WriteFile(run.Skin());
-        WriteFile(run.Pointer());
+        run.Dir.Add({SkinFile, PointerFile});
         run.Window.Failing = QSet<QString>(c.failing.begin(), c.failing.end());
 
         EXPECT_TRUE(run.Load());
@@ -335,7 +310,7 @@ TEST(FormLoad, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
     IniSettingsStore settings(settingsFolder.path());
     RealFileSystem files;
     run.Samples = {&settings, &files, {}};
-    const QString samples = run.Dir.path() + "/Samples/";
+    const QString samples = run.Dir.Path("Samples/");
     const QString none = "(none)";
     const auto recorded = [&] {
         const QString value = settings.GetSetting(SettingsApplication, SettingsSection,
@@ -352,16 +327,12 @@ TEST(FormLoad, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
         QString recorded;
     } starts[] = {
         {"no samples folder: the listing fails, nothing is stored", [] {}, {108}, none},
-        {"an empty folder: the empty text", [&] { QDir().mkpath(samples); }, {}, ""},
+        {"an empty folder: the empty text", [&] { run.Dir.Add({"Samples/"}); }, {}, ""},
         {"three files: recorded, as listed",
-         [&] {
-             for (const char* name : {"May.ods", "April.ods", "march.ods"}) {
-                 WriteFile(samples + name);
-             }
-         },
+         [&] { run.Dir.Add({"Samples/May.ods", "Samples/April.ods", "Samples/march.ods"}); },
          {},
          three},
-        {"a file added later: left alone", [&] { WriteFile(samples + "June.ods"); }, {}, three},
+        {"a file added later: left alone", [&] { run.Dir.Add({"Samples/June.ods"}); }, {}, three},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.before);
@@ -391,6 +362,35 @@ TEST(OpenWebSiteByChance, OpensTheMakersSiteOnlyWhenSevenIsDrawn) {
     EXPECT_TRUE(drawn >= 0.0 && drawn < 1.0) << drawn;
 }
 
+TEST(PresenceCheck, PassesOverFailuresButNotProgrammingErrors) {
+    using State = SuitePresence::State;
+    enum Failing { Check, Box, Browser };
+    const struct {
+        const char* name;
+        State found;
+        Failing failing;
+    } cases[] = {
+        {"the check", State::Reachable, Check},
+        {"the question", State::NotInstalled, Box},
+        {"the notice", State::NotAnswering, Box},
+        {"the browser", State::NotInstalled, Browser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = std::make_exception_ptr(std::logic_error("broken"));
+        RecordingBoxes boxes;
+        boxes.AnswerYes = true;
+        if (c.failing == Box) boxes.Failure = failure;
+        RecordingShell shell;
+        if (c.failing == Browser) shell.Failure = failure;
+        const auto reachSuite = [&] {
+            if (c.failing == Check) std::rethrow_exception(failure);
+            return SuitePresence{c.found, {}};
+        };
+        EXPECT_THROW(CheckOfficeInstalled(reachSuite, boxes, shell), std::logic_error);
+    }
+}
+
 TEST(PresenceCheck, QuestionTextIsExact) {
     EXPECT_EQ(OfficeMissingQuestion("help@example.org"),
               "Error 214878392\r\n\r\n"
@@ -408,35 +408,38 @@ TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
     const QString reason = "LibreOffice (/usr/bin/soffice) did not start: it stopped with exit code 1";
     enum class Shown { Nothing, Question, Notice };
     using State = SuitePresence::State;
+    // What fails: the check, the question or the browser.
+    enum Failing { None, Check, Question, Browser };
     const struct {
         const char* name;
         State found;
-        bool checkFails;
-        Outcome answer;
-        bool browserFails;
+        Failing failing;
+        bool yes;
         Shown shown;
         QList<QUrl> opened;
     } cases[] = {
-        {"suite present", State::Reachable, false, Outcome::Yes, false, Shown::Nothing, {}},
-        {"absent, Yes", State::NotInstalled, false, Outcome::Yes, false, Shown::Question, download},
-        {"absent, No", State::NotInstalled, false, Outcome::No, false, Shown::Question, {}},
-        {"a failed check counts as absent", State::Reachable, true, Outcome::Yes, false, Shown::Question, download},
-        {"no answer counts as No", State::NotInstalled, false, Outcome::Throws, false, Shown::Question, {}},
-        {"browser fails silently", State::NotInstalled, false, Outcome::Yes, true, Shown::Question, {}},
-        {"found but not answering", State::NotAnswering, false, Outcome::Yes, false, Shown::Notice, {}},
+        {"suite present", State::Reachable, None, true, Shown::Nothing, {}},
+        {"absent, Yes", State::NotInstalled, None, true, Shown::Question, download},
+        {"absent, No", State::NotInstalled, None, false, Shown::Question, {}},
+        {"a failed check counts as absent", State::Reachable, Check, true, Shown::Question, download},
+        {"no answer counts as No", State::NotInstalled, Question, true, Shown::Question, {}},
+        {"browser fails silently", State::NotInstalled, Browser, true, Shown::Question, {}},
+        {"found but not answering", State::NotAnswering, None, true, Shown::Notice, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingBoxes boxes;
-        boxes.Answer = c.answer;
+        boxes.AnswerYes = c.yes;
+        if (c.failing == Question) boxes.Failure = std::make_exception_ptr(RunTimeError("No display"));
         RecordingShell shell;
-        shell.Fails = c.browserFails;
+        if (c.failing == Browser) shell.Failure = std::make_exception_ptr(RunTimeError("No browser"));
         const auto reachSuite = [&] {
-            if (c.checkFails) throw RunTimeError("Automation error");
+            if (c.failing == Check) throw RunTimeError("Automation error");
             return SuitePresence{c.found, c.found == State::NotAnswering ? reason : QString()};
         };
 
-        EXPECT_EQ(CheckOfficeInstalled(reachSuite, boxes, shell), !c.checkFails && c.found == State::Reachable);
+        EXPECT_EQ(CheckOfficeInstalled(reachSuite, boxes, shell),
+                  c.failing != Check && c.found == State::Reachable);
         const QStringList expected =
             c.shown == Shown::Question ? QStringList{OfficeMissingQuestion(SupportEmailAddress)}
             : c.shown == Shown::Notice ? QStringList{OfficeNotAnsweringNotice(reason, SupportEmailAddress)}
@@ -447,11 +450,4 @@ TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
     // The notice says what was found and why it cannot be used.
     EXPECT_TRUE(OfficeNotAnsweringNotice(reason, "help@example.org").contains(reason));
     EXPECT_TRUE(OfficeNotAnsweringNotice(reason, "help@example.org").contains("help@example.org"));
-}
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <functional>
@@ -10,64 +9,14 @@
 #include "filelist/ListCommands.h"
 #include "filelist/PathCleanup.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/RecordingBoxes.h"
+#include "tests/support/RecordingList.h"
+#include "tests/support/TestPointer.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
 
 namespace {
-
-// An in-memory list that records what the commands do to its view, and can be made to fail.
-class RecordingList : public InputList {
-public:
-    using InputList::InputList;
-
-    /// Selections, scrolls and focus changes, in order.
-    QStringList Calls;
-    /// A call that throws: an operation ("select") or an operation and its argument.
-    QString FailOn;
-
-    int Count() const override {
-        Check("count");
-        return InputList::Count();
-    }
-    void Append(const QString& text) override {
-        Check("append " + text);
-        InputList::Append(text);
-    }
-    void RemoveAt(int position) override {
-        Check(QString("remove %1").arg(position));
-        InputList::RemoveAt(position);
-    }
-    void Select(int position) override {
-        Record(QString("select %1").arg(position));
-        InputList::Select(position);
-    }
-    void ScrollIntoView(int position) override {
-        Record(QString("scroll %1").arg(position));
-        InputList::ScrollIntoView(position);
-    }
-    void Focus() override { Record("focus"); }
-
-private:
-    void Check(const QString& call) const {
-        if (!FailOn.isEmpty() && call.startsWith(FailOn)) throw RunTimeError(call + " failed");
-    }
-    void Record(const QString& call) {
-        Check(call);
-        Calls << call;
-    }
-};
-
-class TestPointer : public PointerState {
-public:
-    // A click on a button leaves the button's own pointer, which is not the wait pointer.
-    MousePointer Value = MousePointer::Custom;
-    bool Fails = false;
-    MousePointer Pointer() const override {
-        if (Fails) throw RunTimeError("Pointer unreadable");
-        return Value;
-    }
-};
 
 enum class Command { DoubleClick, DeleteKey, MoveUp, MoveDown, Clear };
 const Command AllCommands[] = {Command::DoubleClick, Command::DeleteKey, Command::MoveUp,
@@ -275,13 +224,6 @@ public:
     }
 };
 
-class RecordingBoxes : public MessageBoxes {
-public:
-    QStringList Notices;
-    void Notice(const QString& text) override { Notices << text; }
-    bool AskYesNo(const QString&) override { return false; }
-};
-
 struct AddRig {
     RecordingList list;
     TestDialog dialog;
@@ -342,7 +284,7 @@ TEST(AddCalcFiles, AppendsTheChosenFilesAfterTheEntries) {
         EXPECT_EQ(rig.list.Texts(), c.After);
         EXPECT_EQ(rig.list.SelectedPosition(), c.Existing.isEmpty() ? 0 : 1);
         EXPECT_TRUE(rig.list.Calls.isEmpty());
-        EXPECT_TRUE(rig.boxes.Notices.isEmpty());
+        EXPECT_TRUE(rig.boxes.Shown.isEmpty());
         EXPECT_TRUE(rig.report.Reports.empty());
     }
 }
@@ -366,7 +308,7 @@ TEST(AddCalcFiles, ResultTextOverTheNameBufferIsRefusedWithANotice) {
         AddRig rig({});
         rig.Add(c.Chosen);
         EXPECT_EQ(rig.list.Texts(), c.Accepted ? c.Chosen : QStringList());
-        EXPECT_EQ(rig.boxes.Notices,
+        EXPECT_EQ(rig.boxes.Shown,
                   c.Accepted ? QStringList()
                              : QStringList{"You've selected too many files to add.\r\r"
                                            "Please try adding via the \"Add All\" button."});
@@ -396,11 +338,6 @@ TEST(AddCalcFiles, DialogGetsItsTitleAndFiltersQtUnderstands) {
     rig.Add({});
     EXPECT_EQ(rig.dialog.Title, "Add File(s) - Hold Ctrl to select multiple files");
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "filelist_tests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QFileDialog dialog(nullptr, rig.dialog.Title, QString(), rig.dialog.Filter);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     auto* model = dialog.findChild<QFileSystemModel*>();

@@ -5,6 +5,9 @@
 #include "filelist/InputList.h"
 #include "filelist/ListDrag.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/RecordingList.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/TestPointer.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -19,56 +22,33 @@ constexpr int MiddleRow = 330;
 const QString Picture = QStringLiteral("picture /opt/tessaly/drag.ico");
 const QStringList PictureThenArrow = {Picture, "arrow"};
 
-// The list, recording the selections and scrolls the drag makes.
-class DragList : public InputList {
-public:
-    using InputList::InputList;
-
-    QStringList Calls;
-    bool SelectFails = false;
-
-    void Select(int position) override {
-        if (SelectFails) throw RunTimeError("Select failed");
-        Calls << QString("select %1").arg(position);
-        InputList::Select(position);
-    }
-    void ScrollIntoView(int position) override {
-        Calls << QString("scroll %1").arg(position);
-        InputList::ScrollIntoView(position);
-    }
-};
-
+// The window's own pointer is the test pointer.
 class DragWindow : public ListDragWindow {
 public:
-    explicit DragWindow(const FileListView& list) : list_(list) {}
+    DragWindow(const FileListView& list, TestPointer& pointer) : list_(list), pointer_(pointer) {}
 
+    QString Folder = "/opt/tessaly";
     QPoint Cursor;
     bool PictureUnreadable = false;
     /// The list's pointer changes: "picture" and the file, or "arrow".
     QStringList ListPointer;
-    std::vector<MousePointer> WindowPointer;
 
     int ListEntryAt(const QPoint& point) const override {
         const int position = point.y() / EntryHeight + 1;
         return point.y() >= 0 && position <= list_.Count() ? position : 0;
     }
     QPoint CursorScreenPosition() const override { return Cursor; }
-    QString ProgramFolder() const override { return "/opt/tessaly"; }
+    QString ProgramFolder() const override { return Folder; }
     void SetListPointerPicture(const QString& path) override {
         if (PictureUnreadable) throw RunTimeError("Invalid picture: " + path);
         ListPointer << "picture " + path;
     }
     void SetListArrowPointer() override { ListPointer << "arrow"; }
-    void SetMousePointer(MousePointer pointer) override { WindowPointer.push_back(pointer); }
+    void SetMousePointer(MousePointer pointer) override { pointer_.SetMousePointer(pointer); }
 
 private:
     const FileListView& list_;
-};
-
-class TestPointer : public PointerState {
-public:
-    MousePointer Value = MousePointer::Custom;
-    MousePointer Pointer() const override { return Value; }
+    TestPointer& pointer_;
 };
 
 // One thing the user's hand does. An entry position of 0 is a place outside every entry.
@@ -89,9 +69,9 @@ Gesture Leave() { return {Gesture::Leave}; }
 QPoint PointOf(int position) { return {30, position == 0 ? -5 : (position - 1) * EntryHeight + 7}; }
 
 struct DragRig {
-    DragList list;
-    DragWindow window{list};
+    RecordingList list;
     TestPointer pointer;
+    DragWindow window{list, pointer};
     RecordingReport report;
     ListDrag drag{list, window, pointer, report};
     Qt::MouseButtons held;
@@ -207,6 +187,15 @@ TEST(ListDrag, WithoutItsPictureTheListKeepsTheArrowAndStillDrags) {
     EXPECT_TRUE(rig.report.Reports.empty());
 }
 
+TEST(ListDrag, ThePictureComesFromTheDataFolder) {
+    const TempTree installed({"bin/tessaly", "share/tessaly/drag.ico"});
+    DragRig rig(Five);
+    rig.window.Folder = installed.Path("bin");
+    rig.Do({Press(1), Release()});
+    EXPECT_EQ(rig.window.ListPointer,
+              (QStringList{"picture " + installed.Path("share/tessaly/drag.ico"), "arrow"}));
+}
+
 TEST(ListDrag, EveryMoveResetsTheWindowPointerUnlessItWaits) {
     using P = MousePointer;
     struct Case {
@@ -221,7 +210,7 @@ TEST(ListDrag, EveryMoveResetsTheWindowPointerUnlessItWaits) {
         DragRig rig(Five);
         rig.pointer.Value = c.Before;
         rig.Do({Move(1), Press(1), Move(2)});
-        EXPECT_EQ(rig.window.WindowPointer, c.Set);
+        EXPECT_EQ(rig.pointer.Set, c.Set);
         // Waiting or not, the drag works.
         EXPECT_EQ(rig.list.TextAt(2), "a.ods");
     }
@@ -238,7 +227,7 @@ TEST(ListDrag, AnEntryRemovedDuringTheDragIsNoLongerCarried) {
 
 TEST(ListDrag, AFailingStepIsReportedAndTheMoveGoesOn) {
     DragRig rig(Five);
-    rig.list.SelectFails = true;
+    rig.list.FailOn = "select";
     rig.Do({Press(1), Move(2, 900), Move(3)});
     ASSERT_EQ(rig.report.Steps(), (std::vector<int>{114, 114}));
     EXPECT_EQ(rig.report.Reports[0].Location, Location::ListView1MouseMove);

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "filelist/InputList.h"
 #include "scan/RealFileSystem.h"
+#include "tests/support/RecordingBoxes.h"
+#include "tests/support/RecordingShell.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TempTree.h"
 #include "app/startup/SampleFiles.h"
 #include "app/shared/Settings.h"
 #include "app/shared/Windows1252.h"
@@ -19,45 +21,25 @@ namespace {
 
 const QString Key = QStringLiteral("marigold");
 
-/// The desktop as the loader meets it: the questions it asks and the addresses it opens.
-class Desktop : public MessageBoxes, public Shell {
-public:
-    bool AnswerYes = false;
-    bool ShellFails = false;
-    QStringList Asked;
-    QList<QUrl> Opened;
-
-    void Notice(const QString& text) override { Asked << text; }
-    bool AskYesNo(const QString& text) override {
-        Asked << text;
-        return AnswerYes;
-    }
-    void OpenUrl(const QUrl& url) override {
-        if (ShellFails) throw RunTimeError("No file manager");
-        Opened << url;
-    }
-};
-
 /// A program folder with its samples folder, settings of its own, and the window's list.
 struct Samples {
-    QTemporaryDir Program;
+    TempTree Program{{"Samples/"}};
     QTemporaryDir SettingsFolder;
     IniSettingsStore Settings{SettingsFolder.path()};
     RealFileSystem Files;
     RecordingReport Report;
-    Desktop Desk;
+    RecordingBoxes Boxes;
+    RecordingShell Desktop;
     InputList List;
 
-    Samples() { QDir().mkpath(Folder()); }
-    QString Folder() const { return Program.path() + "/Samples"; }
+    QString Folder() const { return Program.Path("Samples"); }
     QString Path(const QString& name) const { return Folder() + '/' + name; }
 
-    void Add(const QString& name) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    void Add(const QString& name) { Program.Add({"Samples/" + name}); }
+    void Record() { TakeSampleSnapshot(Settings, Files, Program.Root()); }
+    void Press() {
+        PushButton7_Click(List, {Settings, Boxes, Desktop, Report, Program.Root(), {}});
     }
-    void Record() { TakeSampleSnapshot(Settings, Files, Program.path()); }
-    void Press() { PushButton7_Click(List, {Settings, Desk, Desk, Report, Program.path(), {}}); }
 };
 
 QString AllCodes() {
@@ -132,7 +114,7 @@ TEST(SampleFiles, OnlyTheRecordedFilesStillThereAreLoadedAndOnlyOnce) {
         SCOPED_TRACE(press);
         s.Press();
         EXPECT_EQ(s.List.Texts(), QStringList({s.Path("c.ods"), s.Path("a.ods")}));
-        EXPECT_EQ(s.Desk.Asked, QStringList(press, OpenSamplesFolderQuestion));
+        EXPECT_EQ(s.Boxes.Shown, QStringList(press, OpenSamplesFolderQuestion));
     }
     EXPECT_TRUE(s.Report.Reports.empty());
 }
@@ -164,17 +146,29 @@ TEST(SampleFiles, AsksWhetherToOpenTheFolderWhateverWasLoaded) {
         Samples s;
         s.Add("a.ods");
         if (c.recorded) s.Record();
-        s.Desk.AnswerYes = c.yes;
-        s.Desk.ShellFails = c.shellFails;
+        s.Boxes.AnswerYes = c.yes;
+        if (c.shellFails) s.Desktop.Failure = std::make_exception_ptr(RunTimeError("No file manager"));
 
         s.Press();
         EXPECT_EQ(s.List.Texts(), c.loaded ? QStringList{s.Path("a.ods")} : QStringList{});
-        EXPECT_EQ(s.Desk.Asked, QStringList{OpenSamplesFolderQuestion});
+        EXPECT_EQ(s.Boxes.Shown, QStringList{OpenSamplesFolderQuestion});
         const QList<QUrl> folder{QUrl::fromLocalFile(s.Folder() + '/')};
-        EXPECT_EQ(s.Desk.Opened, c.opened ? folder : QList<QUrl>{});
+        EXPECT_EQ(s.Desktop.Opened, c.opened ? folder : QList<QUrl>{});
         EXPECT_EQ(s.Report.Steps(), c.reported);
         for (const ShownReport& r : s.Report.Reports) {
             EXPECT_EQ(r.Location, Location::PushButton7Click);
         }
     }
+}
+
+TEST(SampleFiles, InstalledOnesAreRecordedAndLoadedFromTheDataFolder) {
+    const TempTree installed({"bin/tessaly", "share/tessaly/Samples/a.ods"});
+    Samples s;
+    TakeSampleSnapshot(s.Settings, s.Files, installed.Path("bin"));
+    s.Boxes.AnswerYes = true;
+    PushButton7_Click(s.List,
+                      {s.Settings, s.Boxes, s.Desktop, s.Report, installed.Path("bin"), {}});
+    EXPECT_EQ(s.List.Texts(), QStringList{installed.Path("share/tessaly/Samples/a.ods")});
+    EXPECT_EQ(s.Desktop.Opened,
+              QList<QUrl>{QUrl::fromLocalFile(installed.Path("share/tessaly/Samples/"))});
 }

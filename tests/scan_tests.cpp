@@ -2,9 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -16,6 +13,7 @@
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TempTree.h"
 #include "scan/Wildcard.h"
 
 using namespace tessaly;
@@ -23,43 +21,6 @@ using namespace tessaly::test;
 using Read = FakeFileSystem::Read;
 
 namespace {
-
-/// A temporary folder tree on the real disk.
-class TempTree {
-public:
-    TempTree() { EXPECT_TRUE(dir_.isValid()); }
-
-    QString Root() const { return dir_.path(); }
-    QString Path(const QString& relative) const { return Root() + QLatin1Char('/') + relative; }
-
-    /// Makes files, and folders given with a trailing "/", below the root.
-    void Add(const QStringList& paths) const {
-        for (const QString& relative : paths) {
-            const QString path = Path(relative);
-            if (relative.endsWith(QLatin1Char('/'))) {
-                ASSERT_TRUE(QDir().mkpath(path)) << path;
-            } else {
-                ASSERT_TRUE(QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/')))));
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
-            }
-        }
-    }
-    void Link(const QString& relative, const QString& target) const {
-        ASSERT_EQ(symlink(QFile::encodeName(target).constData(),
-                          QFile::encodeName(Path(relative)).constData()),
-                  0);
-    }
-    void Fifo(const QString& relative) const {
-        ASSERT_EQ(mkfifo(QFile::encodeName(Path(relative)).constData(), 0644), 0);
-    }
-    void Mode(const QString& relative, mode_t mode) const {
-        ASSERT_EQ(chmod(QFile::encodeName(Path(relative)).constData(), mode), 0);
-    }
-
-private:
-    QTemporaryDir dir_;
-};
 
 /// A walk with its report and handed-over paths.
 struct Walk {
@@ -237,7 +198,7 @@ TEST(RealFileSystem, IdentityIsTheFolderAPathLeadsTo) {
     }
 }
 
-TEST(FileIsPresent, OnlyFilesThatOpenWithoutBlocking) {
+TEST(RealFileSystem, OnlyFilesThatOpenWithoutBlockingArePresent) {
     TempTree tree;
     tree.Add({"file.ods", "closed.ods", ".hidden.ods", "folder/"});
     tree.Mode("closed.ods", 0);
@@ -245,7 +206,7 @@ TEST(FileIsPresent, OnlyFilesThatOpenWithoutBlocking) {
     tree.Link("dangling", tree.Path("missing"));
     tree.Fifo("fifo");
 
-    // The acceptance's single look must agree with the open test and the attribute read.
+    // The acceptance's single look makes the open test and the attribute read.
     struct Case {
         QString Path;
         std::optional<int> PresentAttributes;  // none: not present
@@ -258,9 +219,7 @@ TEST(FileIsPresent, OnlyFilesThatOpenWithoutBlocking) {
     RealFileSystem files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
-        const QString path = tree.Path(c.Path);
-        EXPECT_EQ(FileIsPresent(files, path), c.PresentAttributes.has_value());
-        EXPECT_EQ(files.PresentFileAttributes(path), c.PresentAttributes);
+        EXPECT_EQ(files.PresentFileAttributes(tree.Path(c.Path)), c.PresentAttributes);
     }
 }
 
@@ -533,5 +492,30 @@ TEST(CollectFolderTreeFiles, FollowsAttributesAndFailuresAsTheWalkRules) {
         walk.Collect(c.Start, "*.ods");
         EXPECT_EQ(walk.handed, c.Handed);
         EXPECT_EQ(walk.Reports(), c.Reports);
+    }
+}
+
+TEST(CollectFolderTreeFiles, AProgrammingErrorEndsTheWalkAndIsReportedByTheCaller) {
+    // Failures of the disk are the walk's to handle; anything else ends it, whatever the level.
+    const struct {
+        const char* Name;
+        Read What;
+        QString Path;
+    } cases[] = {
+        {"whether a folder is one", Read::Attributes, "/r/b"},
+        {"the listing of the starting folder", Read::SubFolderNames, "/r"},
+        {"a listing on a deeper level", Read::SubFolderNames, "/r/b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeFileSystem files;
+        files.Add({"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods", "/r/b/sub/sub.ods"});
+        files.Break(c.What, c.Path);
+        Walk walk(files);
+        walk.Collect("/r", "*.ods");
+        EXPECT_EQ(walk.handed, QStringList{"/r/r.ods"});
+        EXPECT_EQ(walk.Reports(),
+                  (std::vector<std::pair<QString, int>>{{Location::PushButton4Click, 116}}));
+        for (const ShownReport& r : walk.report.Reports) EXPECT_EQ(r.Description, "broken read");
     }
 }

@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <stdexcept>
 
-#include "scan/FolderCommand.h"
+#include "app/shared/Settings.h"
 #include "filelist/InputList.h"
+#include "filelist/ShellDrop.h"
+#include "scan/FolderCommand.h"
 #include "scan/RealFileSystem.h"
 #include "tests/support/Recorders.h"
-#include "app/shared/Settings.h"
-#include "filelist/ShellDrop.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/TestPointer.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -88,30 +90,6 @@ TEST(IniSettingsStore, WriteThatCannotBeStoredThrows) {
 
 namespace {
 
-/// Real files and folders below a temporary folder; folders are given with a trailing "/".
-class Tree {
-public:
-    explicit Tree(const QStringList& entries) {
-        for (const QString& entry : entries) {
-            const QString path = Path(entry);
-            const bool folder = entry.endsWith('/');
-            QDir().mkpath(folder ? path : QFileInfo(path).path());
-            if (!folder) QFile(path).open(QIODevice::WriteOnly);
-            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-        }
-    }
-    QString Root() const { return dir_.path(); }
-    QString Path(const QString& relative) const { return dir_.filePath(relative); }
-    QStringList Paths(const QStringList& relatives) const {
-        QStringList paths;
-        for (const QString& relative : relatives) paths << Path(relative);
-        return paths;
-    }
-
-private:
-    QTemporaryDir dir_;
-};
-
 const QStringList Files = {
     "a.ods", "B.ODS", "notes.txt", "README", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods",
     "sub2/e.txt", "sub2/~f.txt", "empty/", "bare/nothing/",
@@ -132,12 +110,13 @@ private:
     QStringList& log_;
 };
 
-struct FolderRig : InputBox, FolderChooser, PointerSetter, SettingsStore {
-    explicit FolderRig(const QString& settingsFolder) : store(settingsFolder) {}
+struct FolderRig : InputBox, FolderChooser, SettingsStore {
+    explicit FolderRig(const QString& settingsFolder) : store(settingsFolder) { pointer.Log = &log; }
 
     QStringList log;
     IniSettingsStore store;
     LoggingList list{log};
+    TestPointer pointer;
     RecordingReport report;
     RealFileSystem files;
     ScanContext scan{files, report, [this] { log << "yield"; }};
@@ -156,9 +135,6 @@ struct FolderRig : InputBox, FolderChooser, PointerSetter, SettingsStore {
         log << "choose " + initialFolder;
         return folder;
     }
-    void SetMousePointer(MousePointer pointer) override {
-        log << QString("pointer %1").arg(int(pointer));
-    }
     QString GetSetting(const QString& application, const QString& section, const QString& key,
                        const QString& defaultValue) override {
         return store.GetSetting(application, section, key, defaultValue);
@@ -174,7 +150,7 @@ struct FolderRig : InputBox, FolderChooser, PointerSetter, SettingsStore {
         answer = extension;
         folder = chosenFolder;
         log.clear();
-        PushButton4_Click({*this, *this, list, *this, *this, scan, report, "Tessaly Title"});
+        PushButton4_Click({*this, *this, list, pointer, *this, scan, report, "Tessaly Title"});
         QStringList calls;
         for (const QString& call : log) {
             if (call != "yield" && !call.startsWith("append ")) calls << call;
@@ -194,7 +170,7 @@ struct FolderRig : InputBox, FolderChooser, PointerSetter, SettingsStore {
 
 // One user's runs in a row, each seeing what the ones before remembered.
 TEST(PushButton4Click, RemembersTheAnswersAndAddsTheMatchingFilesBreadthFirst) {
-    const Tree tree(Files);
+    const TempTree tree(Files);
     QTemporaryDir settingsFolder;
     FolderRig rig(settingsFolder.path());
     const QString root = tree.Root();
@@ -252,7 +228,7 @@ TEST(PushButton4Click, RemembersTheAnswersAndAddsTheMatchingFilesBreadthFirst) {
 }
 
 TEST(PushButton4Click, FailuresAreReportedAndTheRunGoesOnToTheDefaultPointer) {
-    const Tree tree(Files);
+    const TempTree tree(Files);
     QTemporaryDir settingsFolder;
     QFile(settingsFolder.filePath("file")).open(QIODevice::WriteOnly);
     struct Case {
@@ -329,10 +305,8 @@ struct DropRig {
 }  // namespace
 
 TEST(ShellDrop, AppendsFilesAsDroppedAndTheFilesOfFoldersInDropOrder) {
-    const Tree tree(Files);
-    ASSERT_EQ(symlink(QFile::encodeName(tree.Path("sub")).constData(),
-                      QFile::encodeName(tree.Path("link")).constData()),
-              0);
+    const TempTree tree(Files);
+    tree.Link("link", tree.Path("sub"));
     const QStringList subFiles = {"sub/c.ods", "sub/deeper/d.ods"};
     struct Case {
         const char* Name;
@@ -361,8 +335,27 @@ TEST(ShellDrop, AppendsFilesAsDroppedAndTheFilesOfFoldersInDropOrder) {
     }
 }
 
+TEST(ShellDrop, APathThatCannotBeReadIsPassedOverButAProgrammingErrorIsNot) {
+    struct Scan : DropFolderScan {
+        bool IsDroppedFolder(const QString& path) override {
+            if (path == "/closed") throw FileSystemError(PermissionDenied, "Permission denied");
+            if (path == "/broken") throw std::logic_error("broken");
+            return false;
+        }
+        void CollectFolderTreeFiles(GuardedSteps&, const QString&, const QString&,
+                                    const std::function<void(const QString&)>&) override {}
+    } scan;
+    InputList list;
+    RecordingReport report;
+    ListView1_OLEDragDrop({"/a.ods", "/closed", "/b.ods"}, list, scan, report);
+    EXPECT_EQ(list.Texts(), (QStringList{"/a.ods", "/b.ods"}));
+    EXPECT_THROW(ListView1_OLEDragDrop({"/broken", "/c.ods"}, list, scan, report),
+                 std::logic_error);
+    EXPECT_TRUE(report.Reports.empty());
+}
+
 TEST(ShellDrop, AFailingWalkStepIsReportedAndTheDropGoesOn) {
-    const Tree tree(Files);
+    const TempTree tree(Files);
     DropRig rig;
     rig.list.FailOn = "c.ods";
     rig.Drop(tree.Paths({"sub", "a.ods"}));

@@ -1,12 +1,7 @@
-// The main window: its layout, its pointer rules, its wiring, and a join started from it in
-// a real window with a real LibreOffice.
+// The main window: its layout, its pointer rules and its wiring, over a fake suite, on the
+// offscreen platform.
 
 #include <gtest/gtest.h>
-
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/frame/XDesktop.hpp>
-#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,89 +12,16 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QTemporaryDir>
 
-#include "filelist/AddFilesDialog.h"
-#include "tests/support/FakeOfficeSuite.h"
-#include "app/window/Form1.h"
-#include "app/window/ListView1.h"
-#include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
-#include "tests/support/Recorders.h"
-#include "engine/UnoOfficeSuite.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WindowRig.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
 
-namespace {
-
-class AnsweringBoxes : public MessageBoxes {
-public:
-    QStringList Shown;
-    bool Answer = false;
-    void Notice(const QString& text) override { Shown << text; }
-    bool AskYesNo(const QString& text) override {
-        Shown << text;
-        return Answer;
-    }
-};
-
-class ChosenFiles : public OpenFilesDialog {
-public:
-    QStringList Files;
-    QStringList GetOpenFileNames(const QString&, const QString&) override { return Files; }
-};
-
-class RecordingShell : public Shell {
-public:
-    QList<QUrl> Opened;
-    void OpenUrl(const QUrl& url) override { Opened << url; }
-};
-
-class AnsweringInput : public InputBox, public FolderChooser {
-public:
-    QString Answer;
-    QString Folder;
-    QString Ask(const QString&, const QString&, const QString&) override { return Answer; }
-    QString ChooseFolder(const QString&, const QString&) override { return Folder; }
-};
-
-// A window whose boxes and dialogs the test answers, over a fake suite unless given a real one.
-struct Window {
-    explicit Window(OfficeSuite* realSuite = nullptr) : suite(realSuite ? *realSuite : fake) {}
-
-    QStringList log;
-    FakeOfficeSuite fake{log};
-    OfficeSuite& suite;
-    AnsweringBoxes boxes;
-    ChosenFiles dialog;
-    RecordingReport report;
-    RecordingShell shell;
-    AnsweringInput input;
-    QTemporaryDir settingsFolder;
-    IniSettingsStore settings{settingsFolder.path()};
-    bool reachable = true;
-    std::function<void()> beforeExit;
-    Form1 form{Form1Services{boxes, dialog, report, shell, input, input, settings, suite, [this] {
-                                 return SuitePresence{reachable ? SuitePresence::State::Reachable
-                                                                : SuitePresence::State::NotInstalled,
-                                                      {}};
-                             },
-                             [] { return 0.5; }, [this] {
-                                 if (beforeExit) beforeExit();
-                             }}};
-};
-
-QStringList Entries(ListView1& list) {
-    QStringList entries;
-    for (int i = 1; i <= list.Count(); ++i) entries << list.TextAt(i);
-    return entries;
-}
-
-}  // namespace
-
 TEST(Form1, LaysOutEveryControlAtItsPlace) {
-    Window w;
+    WindowRig w;
     ASSERT_TRUE(w.form.Form_Load());
 
     EXPECT_EQ(w.form.size(), QSize(536, 320));
@@ -155,7 +77,7 @@ TEST(Form1, LaysOutEveryControlAtItsPlace) {
 }
 
 TEST(Form1, WaitPointerSurvivesMovesOverButtonsAndBackground) {
-    Window w;
+    WindowRig w;
     auto moveOver = [](QWidget* widget) {
         QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
@@ -180,11 +102,11 @@ TEST(Form1, WaitPointerSurvivesMovesOverButtonsAndBackground) {
 }
 
 TEST(Form1, ListGesturesAndButtonsReachTheirCommands) {
-    Window w;
+    WindowRig w;
     ListView1& list = w.form.List();
     auto fill = [&] {
         list.Clear();
-        for (const QString& p : {"/a.ods", "/b.ods", "/c.ods"}) list.Append(p);
+        for (const char* path : {"/a.ods", "/b.ods", "/c.ods"}) list.Append(path);
         list.Select(2);
     };
     auto press = [&](Qt::KeyboardModifiers modifiers) {
@@ -238,35 +160,30 @@ TEST(Form1, ListGesturesAndButtonsReachTheirCommands) {
 }
 
 TEST(Form1, FolderCommandAndDropsReachTheList) {
-    Window w;
-    QTemporaryDir tree;
-    QDir(tree.path()).mkpath("sub");
-    for (const QString& name : {"a.ods", "b.txt", "sub/c.ods"}) {
-        QFile file(tree.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    WindowRig w;
+    const TempTree tree({"a.ods", "b.txt", "sub/c.ods"});
     ListView1& list = w.form.List();
 
     w.input.Answer = "ods";
-    w.input.Folder = tree.path();
+    w.input.Folder = tree.Root();
     w.form.Button(4)->click();
-    EXPECT_EQ(Entries(list), (QStringList{tree.filePath("a.ods"), tree.filePath("sub/c.ods")}));
-    EXPECT_EQ(w.settings.GetSetting("Korvash", "Tessaly", "LastFolder", ""), tree.path());
+    EXPECT_EQ(Entries(list), (QStringList{tree.Path("a.ods"), tree.Path("sub/c.ods")}));
+    EXPECT_EQ(w.settings.GetSetting("Korvash", "Tessaly", "LastFolder", ""), tree.Root());
     EXPECT_EQ(w.form.Pointer(), MousePointer::Default);
 
     list.Clear();
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(tree.filePath("b.txt")), QUrl::fromLocalFile(tree.filePath("sub"))});
+    files.setUrls({QUrl::fromLocalFile(tree.Path("b.txt")), QUrl::fromLocalFile(tree.Path("sub"))});
     QDragEnterEvent over(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &over);
     EXPECT_TRUE(over.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(Entries(list), (QStringList{tree.filePath("b.txt"), tree.filePath("sub/c.ods")}));
+    EXPECT_EQ(Entries(list), (QStringList{tree.Path("b.txt"), tree.Path("sub/c.ods")}));
 
     QMimeData text;
-    text.setText(tree.filePath("a.ods"));
+    text.setText(tree.Path("a.ods"));
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
@@ -278,7 +195,7 @@ TEST(Form1, FolderCommandAndDropsReachTheList) {
 
 TEST(Form1, SamplesRecordedAtStartAreLoadedByTheirButton) {
     // The samples beside this test program are the ones the build puts beside tessaly.
-    Window w;
+    WindowRig w;
     ASSERT_TRUE(w.form.Form_Load());
     ASSERT_FALSE(w.settings.GetSetting("Korvash", "Tessaly", "Snapshot", "").isEmpty());
 
@@ -294,9 +211,9 @@ TEST(Form1, SamplesRecordedAtStartAreLoadedByTheirButton) {
 
 TEST(Form1, WithoutTheSuiteTheProgramEndsBeforeTheWindowShows) {
     for (const bool yes : {false, true}) {
-        Window w;
+        WindowRig w;
         w.reachable = false;
-        w.boxes.Answer = yes;
+        w.boxes.AnswerYes = yes;
         EXPECT_FALSE(w.form.Form_Load());
         ASSERT_EQ(w.boxes.Shown.size(), 1);
         EXPECT_TRUE(w.boxes.Shown[0].startsWith("Error 214878392\r\n\r\n"));
@@ -309,7 +226,7 @@ TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
     // The window's close ends the whole process, so it is watched from outside.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto closeMidJoin = [] {
-        Window w;
+        WindowRig w;
         w.fake.Documents[QUrl::fromLocalFile("/data/a.ods").toString()] = FakeDocument{{{0, 0, 0, 0}}};
         w.form.List().Append("/data/a.ods");
         w.form.List().Append("/data/a.ods");
@@ -327,52 +244,4 @@ TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
         std::exit(1);
     };
     EXPECT_EXIT(closeMidJoin(), testing::ExitedWithCode(0), "ending in the middle of a join");
-}
-
-TEST(Form1, JoinsInARealWindowWithARealSuite) {
-    QTemporaryDir folder;
-    const QString first = folder.filePath("first file.ods");
-    const QString second = folder.filePath("second.ods");
-    WriteSpreadsheet(first, {{"One", {{"A1", "first"}, {"B2", "=1+2"}}}, {"Two", {{"A1", "first, two"}}}});
-    WriteSpreadsheet(second, {{"One", {{"A1", "second"}}}});
-
-    UnoOfficeSuite suite(TestSession());
-    Window w(&suite);
-    Form1& form = w.form;
-    AnsweringBoxes& boxes = w.boxes;
-    ChosenFiles& dialog = w.dialog;
-    RecordingReport& report = w.report;
-    ASSERT_TRUE(form.Form_Load());
-    form.show();
-    dialog.Files = {first, second};
-    form.Button(1)->click();
-
-    form.Button(2)->click();
-
-    EXPECT_TRUE(report.Reports.empty()) << report.Reports[0].Description;
-    EXPECT_EQ(boxes.Shown, QStringList{"Done."});
-    EXPECT_EQ(form.ProgressBar()->value(), 0);
-    EXPECT_EQ(form.ProgressBar()->text(), "Progress Bar");
-    EXPECT_EQ(form.Pointer(), MousePointer::Default);
-    const QString artefacts = QStringLiteral(TESSALY_TEST_ARTEFACTS);
-    QDir().mkpath(artefacts);
-    form.grab().save(artefacts + "/main-window.png");
-
-    // The joined document is the one left open in the suite.
-    const auto context = TestSession()->Context();
-    const css::uno::Reference<css::frame::XDesktop> desktop(
-        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
-        css::uno::UNO_QUERY_THROW);
-    const auto documents = desktop->getComponents()->createEnumeration();
-    ASSERT_TRUE(documents->hasMoreElements());
-    const css::uno::Reference<css::uno::XInterface> joined(documents->nextElement(), css::uno::UNO_QUERY_THROW);
-    EXPECT_FALSE(documents->hasMoreElements());
-    EXPECT_EQ(SheetContents(joined), (std::vector<QStringList>{{"first", ""}, {"", "=1+2"}, {"first, two", ""}, {"second", ""}}));
-    CloseDocument(joined);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -13,4 +13,11 @@ public:
     bool Waiting() const { return Pointer() == MousePointer::Wait; }
 };
 
+/// Where a command sets the main window's pointer.
+class PointerSetter {
+public:
+    virtual ~PointerSetter() = default;
+    virtual void SetMousePointer(MousePointer pointer) = 0;
+};
+
 }  // namespace tessaly

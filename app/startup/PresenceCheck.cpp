@@ -3,18 +3,20 @@
 #include <QUrl>
 
 #include "app/shared/Contact.h"
+#include "app/shared/RunTimeError.h"
 
 namespace tessaly {
 
 namespace {
 
 // The check runs before the window exists and must always come to its answer, so a part that
-// fails leaves its result at the safe value and the check moves on.
+// fails leaves its result at the safe value and the check moves on. A programming error or a
+// lack of memory is no answer, and goes on up.
 template <typename Action>
 void PassOverFailure(Action&& action) {
     try {
         action();
-    } catch (...) {
+    } catch (const RunTimeError&) {
     }
 }
 

@@ -19,8 +19,9 @@ QString OfficeNotAnsweringNotice(const QString& reason, const QString& supportAd
 /// True when the office suite can be reached (reachSuite may start it). When it is not
 /// installed, asks whether to open the suite's download page, opens it on Yes; when it is
 /// there but cannot be used, says why. Either way gives false: the program cannot work
-/// without the suite. Nothing here is ever reported; a part that fails is passed over, so a
-/// check that fails counts as not installed and a question that cannot be asked counts as No.
+/// without the suite. Nothing here is ever reported; a part that fails (throws RunTimeError)
+/// is passed over, so a check that fails counts as not installed and a question that cannot be
+/// asked counts as No. Any other exception goes on to the caller.
 bool CheckOfficeInstalled(const std::function<SuitePresence()>& reachSuite, MessageBoxes& boxes,
                           Shell& shell);
 

@@ -4,10 +4,11 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "scan/FolderEnumeration.h"
-#include "filelist/PathCleanup.h"
-#include "app/startup/StartUp.h"
+#include "app/shared/ProgramFolder.h"
 #include "app/shared/Windows1252.h"
+#include "app/startup/StartUp.h"
+#include "filelist/PathCleanup.h"
+#include "scan/FolderEnumeration.h"
 
 namespace tessaly {
 
@@ -42,7 +43,7 @@ QString Scrambled(const QString& text, const QString& key, int sign,
 }  // namespace
 
 QString SamplesFolder(const QString& programFolder) {
-    return programFolder + QStringLiteral("/Samples");
+    return DataFolder(programFolder) + QLatin1Char('/') + SamplesFolderName;
 }
 
 QString ScrambleText(const QString& text, const QString& key, const std::function<void()>& yield) {

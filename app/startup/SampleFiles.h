@@ -20,7 +20,7 @@ inline const QString OpenSamplesFolderQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?");
 
-/// The folder of sample files beside the program: the program folder and "/Samples".
+/// The folder of sample files: "Samples" in the program's data folder.
 QString SamplesFolder(const QString& programFolder);
 
 /// The text scrambled on Windows-1252 codes: each code plus the code of the key's next

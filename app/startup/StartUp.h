@@ -5,6 +5,7 @@
 
 #include "app/shared/ErrorReport.h"
 #include "app/shared/MessageBoxes.h"
+#include "app/shared/ProgramFolder.h"
 #include "app/shared/Shell.h"
 
 namespace tessaly {
@@ -12,13 +13,11 @@ namespace tessaly {
 class FileSystem;
 class SettingsStore;
 
-/// What the start-up sequence does to the main window before it is first shown. Each
-/// operation throws RunTimeError when it cannot do its part.
-class StartUpWindow {
+/// What the start-up sequence does to the main window before it is first shown; the skin and
+/// the pointer file are looked for in the program's folder. Each operation throws RunTimeError
+/// when it cannot do its part.
+class StartUpWindow : public virtual ProgramLocation {
 public:
-    virtual ~StartUpWindow() = default;
-    /// The folder of the program's executable, without a trailing separator.
-    virtual QString ProgramFolder() const = 0;
     /// The window's background becomes the system's button-face colour.
     virtual void SetBackgroundToButtonFace() = 0;
     /// Applies the skin file (a Qt style sheet) to the window.

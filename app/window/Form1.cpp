@@ -9,16 +9,19 @@
 #include <QPushButton>
 #include <QtEndian>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
-#include "filelist/AddFilesDialog.h"
-#include "filelist/ListCommands.h"
-#include "filelist/ShellDrop.h"
+#include "app/shared/ProgressText.h"
+#include "app/shared/RunTimeError.h"
+#include "app/startup/PresenceCheck.h"
+#include "app/startup/SampleFiles.h"
 #include "app/window/ListView1.h"
 #include "app/window/PictureButton.h"
 #include "app/window/Pictures.h"
-#include "app/startup/PresenceCheck.h"
-#include "app/shared/RunTimeError.h"
-#include "app/startup/SampleFiles.h"
+#include "filelist/AddFilesDialog.h"
+#include "filelist/ListCommands.h"
+#include "filelist/ShellDrop.h"
 
 namespace tessaly {
 
@@ -43,6 +46,9 @@ QPixmap LoadPicture(const QString& path) {
     return picture;
 }
 
+// Lets the window system repaint and handle input while a long command runs.
+void LetTheWindowRun() { QCoreApplication::processEvents(); }
+
 // A cursor file keeps its hot spot in its directory entry, which a plain picture load drops.
 QPoint CursorHotSpot(const QString& path) {
     QFile file(path);
@@ -57,77 +63,97 @@ QPoint CursorHotSpot(const QString& path) {
 Form1::Form1(Form1Services services)
     : services_(std::move(services)),
       joinRun_(services_.Suite, *this, services_.Report),
-      scan_{files_, services_.Report, [] { QCoreApplication::processEvents(); }} {
+      scan_{files_, services_.Report, LetTheWindowRun} {
+    SetUpWindow();
+    MakeControls();
+    Layout();
+    ConnectCommands();
+    ConnectListDrag();
+}
+
+Form1::~Form1() = default;
+
+void Form1::SetUpWindow() {
     setFixedSize(TwipsToPixels(8040), TwipsToPixels(4800));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, Qt::white);
     setPalette(background);
     setFont(Arial(9));
     setMouseTracking(true);
+}
 
+QAbstractButton* Form1::MakeButton(int number, const QString& text, bool withPicture) {
+    QAbstractButton* button = nullptr;
+    if (withPicture) {
+        button = new PictureButton(MoveArrow(number == 3), this);
+    } else {
+        button = new QPushButton(this);
+    }
+    button->setText(text);
+    button->setFont(Arial(11.25));
+    button->setAutoFillBackground(true);
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::Button, Qt::white);
+    colours.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::ButtonText));
+    button->setPalette(colours);
+    // The hand pointer shows while the pointer is over a button.
+    button->setMouseTracking(true);
+    button->installEventFilter(this);
+    pushButtons_[number] = button;
+    return button;
+}
+
+void Form1::MakeControls() {
     listView1_ = new ListView1(this);
     listView1_->setFont(Arial(9));
     listView1_->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
         "reveal full names."));
 
-    auto makeButton = [this](int number, const QString& text, bool withPicture) {
-        QAbstractButton* button;
-        if (withPicture) {
-            button = new PictureButton(MoveArrow(number == 3), this);
-        } else {
-            button = new QPushButton(this);
-        }
-        button->setText(text);
-        button->setFont(Arial(11.25));
-        button->setAutoFillBackground(true);
-        QPalette colours = button->palette();
-        colours.setColor(QPalette::Button, Qt::white);
-        colours.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::ButtonText));
-        button->setPalette(colours);
-        button->setMouseTracking(true);
-        button->installEventFilter(this);
-        pushButtons_[number] = button;
-        return button;
+    // Made, and reached with the Tab key, in this order.
+    QWidget* const tabOrder[] = {
+        listView1_,
+        MakeButton(3, QStringLiteral("Move Up"), true),
+        MakeButton(5, QStringLiteral("Move Down"), true),
+        progressBar1_ = new QProgressBar(this),
+        MakeButton(1, QStringLiteral("Add Calc File(s)"), false),
+        MakeButton(4, QStringLiteral("Add All File(s) In Folder"), false),
+        MakeButton(2, QStringLiteral("Start Joining"), false),
+        MakeButton(6, QStringLiteral("Clear List"), false),
+        MakeButton(7, QStringLiteral("Load Sample/Example Files"), false),
     };
-    // In tab order.
-    makeButton(3, QStringLiteral("Move Up"), true);
-    makeButton(5, QStringLiteral("Move Down"), true);
-    progressBar1_ = new QProgressBar(this);
-    makeButton(1, QStringLiteral("Add Calc File(s)"), false);
-    makeButton(4, QStringLiteral("Add All File(s) In Folder"), false);
-    makeButton(2, QStringLiteral("Start Joining"), false);
-    makeButton(6, QStringLiteral("Clear List"), false);
-    makeButton(7, QStringLiteral("Load Sample/Example Files"), false);
-    QWidget::setTabOrder(listView1_, pushButtons_[3]);
-    QWidget::setTabOrder(pushButtons_[3], pushButtons_[5]);
-    QWidget::setTabOrder(pushButtons_[5], progressBar1_);
-    QWidget::setTabOrder(progressBar1_, pushButtons_[1]);
-    QWidget::setTabOrder(pushButtons_[1], pushButtons_[4]);
-    QWidget::setTabOrder(pushButtons_[4], pushButtons_[2]);
-    QWidget::setTabOrder(pushButtons_[2], pushButtons_[6]);
-    QWidget::setTabOrder(pushButtons_[6], pushButtons_[7]);
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
 
     progressBar1_->setRange(0, 100);
     progressBar1_->setValue(0);
     progressBar1_->setTextVisible(true);
     progressBar1_->setAlignment(Qt::AlignCenter);
-    progressBar1_->setFormat(QStringLiteral("Progress Bar"));
-    Layout();
+    progressBar1_->setFormat(IdleProgressText);
+}
 
+void Form1::ConnectCommands() {
     listCommands_ = std::make_unique<ListCommands>(*listView1_, *this, services_.Report);
-    connect(pushButtons_[1], &QAbstractButton::clicked, this, &Form1::PushButton1_Click);
-    connect(pushButtons_[2], &QAbstractButton::clicked, this, &Form1::PushButton2_Click);
-    connect(pushButtons_[3], &QAbstractButton::clicked, this, &Form1::PushButton3_Click);
-    connect(pushButtons_[4], &QAbstractButton::clicked, this, &Form1::PushButton4_Click);
-    connect(pushButtons_[5], &QAbstractButton::clicked, this, &Form1::PushButton5_Click);
-    connect(pushButtons_[6], &QAbstractButton::clicked, this, &Form1::PushButton6_Click);
-    connect(pushButtons_[7], &QAbstractButton::clicked, this, &Form1::PushButton7_Click);
+    const std::pair<int, void (Form1::*)()> commands[] = {
+        {1, &Form1::PushButton1_Click}, {2, &Form1::PushButton2_Click},
+        {3, &Form1::PushButton3_Click}, {4, &Form1::PushButton4_Click},
+        {5, &Form1::PushButton5_Click}, {6, &Form1::PushButton6_Click},
+        {7, &Form1::PushButton7_Click},
+    };
+    for (const auto& [number, command] : commands) {
+        connect(pushButtons_[number], &QAbstractButton::clicked, this, command);
+    }
     listView1_->OnDeleteKey = [this] { ListView1_KeyDown(); };
     listView1_->OnDoubleClick = [this] { ListView1_DblClick(); };
+    listView1_->OnDropFiles = [this](const QStringList& paths) { ListView1_OLEDragDrop(paths); };
+}
+
+void Form1::ConnectListDrag() {
     listDrag_ = std::make_unique<ListDrag>(*listView1_, *this, *this, services_.Report);
     listView1_->OnItemPressed = [this](int position) { listDrag_->ListView1_ItemClick(position); };
     listView1_->OnMousePress = [this](QMouseEvent* e) {
@@ -141,10 +167,7 @@ Form1::Form1(Form1Services services)
         listDrag_->ListView1_MouseUp(e->button(), e->modifiers(), e->position().toPoint());
     };
     listView1_->OnPointerLeft = [this] { listDrag_->PointerLeftList(); };
-    listView1_->OnDropFiles = [this](const QStringList& paths) { ListView1_OLEDragDrop(paths); };
 }
-
-Form1::~Form1() = default;
 
 void Form1::Layout() {
     listView1_->setGeometry(TwipsRect(120, 120, 6840, 2535));
@@ -165,8 +188,11 @@ QAbstractButton* Form1::Button(int number) const {
 bool Form1::Form_Load() {
     return tessaly::Form_Load(
         *this, services_.Report, services_.Desktop, services_.Draw,
-        [this] { return CheckOfficeInstalled(services_.SuiteReachable, services_.Boxes, services_.Desktop); },
-        SampleRecording{&services_.Settings, &files_, [] { QCoreApplication::processEvents(); }});
+        [this] {
+            return CheckOfficeInstalled(services_.SuiteReachable, services_.Boxes,
+                                        services_.Desktop);
+        },
+        SampleRecording{&services_.Settings, &files_, LetTheWindowRun});
 }
 
 void Form1::PushButton1_Click() { AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report); }
@@ -184,9 +210,9 @@ void Form1::PushButton4_Click() {
 void Form1::PushButton5_Click() { listCommands_->MoveDown(); }
 void Form1::PushButton6_Click() { listCommands_->ClearList(); }
 void Form1::PushButton7_Click() {
-    tessaly::PushButton7_Click(*listView1_, SampleFileParts{services_.Settings, services_.Boxes, services_.Desktop,
-                                                            services_.Report, ProgramFolder(),
-                                                            [] { QCoreApplication::processEvents(); }});
+    tessaly::PushButton7_Click(
+        *listView1_, SampleFileParts{services_.Settings, services_.Boxes, services_.Desktop,
+                                     services_.Report, ProgramFolder(), LetTheWindowRun});
 }
 void Form1::ListView1_DblClick() { listCommands_->RemoveSelected(Location::ListView1DblClick); }
 void Form1::ListView1_KeyDown() { listCommands_->RemoveSelected(Location::ListView1KeyDown); }
@@ -241,7 +267,7 @@ void Form1::SetMousePointer(MousePointer pointer) {
 
 void Form1::ShowNotice(const QString& text) { services_.Boxes.Notice(text); }
 
-void Form1::Yield() { QCoreApplication::processEvents(); }
+void Form1::Yield() { LetTheWindowRun(); }
 
 QString Form1::ProgramFolder() const { return QCoreApplication::applicationDirPath(); }
 

@@ -49,7 +49,6 @@ struct Form1Services {
 class Form1 : public QWidget,
               public JoinWindow,
               public PointerState,
-              public PointerSetter,
               public StartUpWindow,
               public ListDragWindow {
     Q_OBJECT
@@ -85,15 +84,17 @@ public:
     QString ListText(int position) override;
     void SetProgressValue(int value) override;
     void SetProgressText(const QString& text) override;
-    void SetMousePointer(MousePointer pointer) override;
     void ShowNotice(const QString& text) override;
     void Yield() override;
 
-    // PointerState
+    // PointerState and PointerSetter
     MousePointer Pointer() const override { return pointer_; }
+    void SetMousePointer(MousePointer pointer) override;
+
+    // ProgramLocation
+    QString ProgramFolder() const override;
 
     // StartUpWindow
-    QString ProgramFolder() const override;
     void SetBackgroundToButtonFace() override;
     void ApplySkin(const QString& path) override;
     void LoadCustomPointer(const QString& path) override;
@@ -115,7 +116,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SetUpWindow();
+    /// Makes a command button; "Move Up" and "Move Down" show their arrows.
+    QAbstractButton* MakeButton(int number, const QString& text, bool withPicture);
+    void MakeControls();
     void Layout();
+    /// The buttons and the list's gestures reach their commands.
+    void ConnectCommands();
+    /// Pressing, moving and releasing over the list reorder it.
+    void ConnectListDrag();
 
     Form1Services services_;
     ListView1* listView1_;

@@ -12,6 +12,20 @@
 
 namespace tessaly {
 
+namespace {
+
+// Anything but a list of files gets the no-drop pointer; true when the event is taken.
+bool TakeOnlyFiles(QDropEvent* event) {
+    if (!AcceptsDrop(*event->mimeData())) {
+        event->ignore();
+        return false;
+    }
+    event->acceptProposedAction();
+    return true;
+}
+
+}  // namespace
+
 ListView1::ListView1(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -91,16 +105,16 @@ void ListView1::keyPressEvent(QKeyEvent* event) {
 
 bool ListView1::viewportEvent(QEvent* event) {
     const bool handled = QTreeWidget::viewportEvent(event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
+    // An event is handled as a mouse event only when its type says it is one.
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (OnMousePress) OnMousePress(mouse);
+            if (OnMousePress) OnMousePress(static_cast<QMouseEvent*>(event));
             break;
         case QEvent::MouseMove:
-            if (OnMouseMove) OnMouseMove(mouse);
+            if (OnMouseMove) OnMouseMove(static_cast<QMouseEvent*>(event));
             break;
         case QEvent::MouseButtonRelease:
-            if (OnMouseRelease) OnMouseRelease(mouse);
+            if (OnMouseRelease) OnMouseRelease(static_cast<QMouseEvent*>(event));
             break;
         case QEvent::MouseButtonDblClick:
             if (OnDoubleClick) OnDoubleClick();
@@ -114,30 +128,12 @@ bool ListView1::viewportEvent(QEvent* event) {
     return handled;
 }
 
-void ListView1::dragEnterEvent(QDragEnterEvent* event) {
-    // Anything but a list of files gets the no-drop pointer.
-    if (AcceptsDrop(*event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
-}
+void ListView1::dragEnterEvent(QDragEnterEvent* event) { TakeOnlyFiles(event); }
 
-void ListView1::dragMoveEvent(QDragMoveEvent* event) {
-    if (AcceptsDrop(*event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
-}
+void ListView1::dragMoveEvent(QDragMoveEvent* event) { TakeOnlyFiles(event); }
 
 void ListView1::dropEvent(QDropEvent* event) {
-    if (!AcceptsDrop(*event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    if (OnDropFiles) OnDropFiles(DroppedPaths(*event->mimeData()));
+    if (TakeOnlyFiles(event) && OnDropFiles) OnDropFiles(DroppedPaths(*event->mimeData()));
 }
 
 }  // namespace tessaly

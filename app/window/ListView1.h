@@ -25,6 +25,9 @@ public:
     void ScrollIntoView(int position) override;
     void Focus() override;
 
+    /// The 1-based position of the entry at a point of the entries' area; 0 for none.
+    int EntryAt(const QPoint& point) const;
+
     /// Called for the Delete key, whatever modifiers are held.
     std::function<void()> OnDeleteKey;
     /// Called for a double-click anywhere in the list.
@@ -48,10 +51,6 @@ protected:
 
 private:
     QTreeWidgetItem* ItemAt(int position) const;
-
-public:
-    /// The 1-based position of the entry at a point of the entries' area; 0 for none.
-    int EntryAt(const QPoint& point) const;
 };
 
 }  // namespace tessaly

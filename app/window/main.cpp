@@ -23,9 +23,12 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("tessaly"));
 
     // The user's own suite, so that the joined document opens in a window they can use.
+    // TESSALY_PIPE, when set and not empty, names the pipe that suite is reached on (and started
+    // with) instead of the user's usual one, so that a test keeps off a LibreOffice the user runs.
     SuiteSettings reach;
     reach.SuiteMode = SuiteSettings::Mode::UserSuite;
-    reach.PipeName = UserSuitePipeName();
+    const QString pipe = qEnvironmentVariable("TESSALY_PIPE");
+    reach.PipeName = pipe.isEmpty() ? UserSuitePipeName() : pipe;
     const auto session = std::make_shared<UnoSession>(reach);
     UnoOfficeSuite suite(session);
 

@@ -41,6 +41,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "tests/support/Processes.h"
 #include "tests/support/QtPrinting.h"
 #include "engine/UnoSession.h"
 #include "engine/UnoStrings.h"
@@ -97,25 +98,22 @@ void SaveScreen(const QString& name) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(Artefacts + "/" + name);
 }
 
+// The pipe of the LibreOffice that tessaly starts: TESSALY_PIPE when given, as the program reads
+// it, so that the test keeps off a LibreOffice already on the user's pipe; else the user's pipe.
+QString SuitePipeName() {
+    const QString given = qEnvironmentVariable("TESSALY_PIPE");
+    return given.isEmpty() ? UserSuitePipeName() : given;
+}
+
 // The processes of a LibreOffice that accepts on `pipe` and runs with HOME set to `home`.
-QList<pid_t> SuiteProcesses(const QString& pipe, const QString& home) {
-    QList<pid_t> found;
+QList<int> SuiteProcesses(const QString& pipe, const QString& home) {
     const QByteArray accept = QStringLiteral("--accept=pipe,name=%1;").arg(pipe).toUtf8();
     const QByteArray homeEntry = QStringLiteral("HOME=%1").arg(home).toUtf8();
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        QFile environ("/proc/" + entry + "/environ");
-        if (!cmdline.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
-        if (std::none_of(arguments.begin(), arguments.end(), [&](const QByteArray& a) { return a.startsWith(accept); })) {
-            continue;
-        }
-        if (environ.readAll().split('\0').contains(homeEntry)) found << pid;
-    }
-    return found;
+    return test::FindProcesses([&](const test::ProcessInfo& process) {
+        return std::any_of(process.Arguments.begin(), process.Arguments.end(),
+                           [&](const QByteArray& argument) { return argument.startsWith(accept); }) &&
+               process.Environment.contains(homeEntry);
+    });
 }
 
 uno::Sequence<beans::PropertyValue> Hidden() {
@@ -191,8 +189,9 @@ class EndToEnd : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        // Runs of this test and of the screenshot script take turns: the pipe is the user's one.
-        lock_ = ::open(QFile::encodeName(QDir::tempPath() + QStringLiteral("/tessaly-window-%1.lock").arg(getuid())),
+        // Runs of this test and of the screenshot script on the same pipe take turns.
+        lock_ = ::open(QFile::encodeName(QDir::tempPath() +
+                                         QStringLiteral("/tessaly-window-%1.lock").arg(pipe_)),
                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(lock_, 0);
         ASSERT_TRUE(WaitFor([this] { return ::flock(lock_, LOCK_EX | LOCK_NB) == 0; }, 60))
@@ -227,7 +226,7 @@ protected:
             // The bridge goes away with the suite.
         }
         const bool ended = WaitFor([this] { return SuiteProcesses(pipe_, home_.path()).isEmpty(); }, 20);
-        for (const pid_t pid : SuiteProcesses(pipe_, home_.path())) ::kill(pid, SIGKILL);
+        for (const int pid : SuiteProcesses(pipe_, home_.path())) ::kill(pid, SIGKILL);
         EXPECT_TRUE(ended) << "LibreOffice did not end when asked";
         if (lock_ >= 0) ::close(lock_);
     }
@@ -248,6 +247,7 @@ protected:
         environment.insert("XDG_CACHE_HOME", home_.path() + "/.cache");
         environment.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
         environment.remove("QT_QPA_PLATFORM");
+        environment.insert("TESSALY_PIPE", pipe_);
         tessaly_.setProcessEnvironment(environment);
         tessaly_.setProcessChannelMode(QProcess::ForwardedChannels);
         // Ends with this test, also when the test is killed.
@@ -312,7 +312,7 @@ protected:
     }
 
     QTemporaryDir home_;
-    const QString pipe_ = UserSuitePipeName();
+    const QString pipe_ = SuitePipeName();
     QProcess tessaly_;
     QString window_;
     int lock_ = -1;
@@ -357,7 +357,7 @@ TEST_F(EndToEnd, JoinsTheSamplesAndAnAddedFileIntoOneSheetOfTheUsersLibreOffice)
     ASSERT_TRUE(Settle()) << "the box did not close on Return";
     ASSERT_EQ(tessaly_.state(), QProcess::Running);
 
-    // The joined document is open, unsaved, in the LibreOffice tessaly started on the user's pipe.
+    // The joined document is open, unsaved, in the LibreOffice tessaly started on its pipe.
     UnoSession suite(Reach());
     ASSERT_TRUE(suite.Answers()) << "nothing answers on " << pipe_;
     const auto desktop = DesktopOf(suite.Context());

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "scan/FileSystem.h"
@@ -42,6 +43,8 @@ public:
     void HideIdentity(const QString& folder) { hiddenIdentities_.insert(Resolve(Key(folder))); }
     /// Makes one read of one path fail with a failure number.
     void Fail(Read read, const QString& path, int number) { failures_[{read, Key(path)}] = number; }
+    /// Makes one read of one path throw a programming error rather than a failure of the disk.
+    void Break(Read read, const QString& path) { broken_.insert({read, Key(path)}); }
 
     int Attributes(const QString& path) override {
         Check(Read::Attributes, path);
@@ -61,12 +64,9 @@ public:
         for (const QString& name : Children(folder, false)) files.push_back({name, true});
         return files;
     }
-    bool FileIsPresent(const QString& path) override {
-        const auto found = entries_.find(Resolve(Key(path)));
-        return found != entries_.end() && !found->second.IsFolder;
-    }
     std::optional<int> PresentFileAttributes(const QString& path) override {
-        if (!FileIsPresent(path)) return std::nullopt;
+        const auto found = entries_.find(Resolve(Key(path)));
+        if (found == entries_.end() || found->second.IsFolder) return std::nullopt;
         return Attributes(path);
     }
     std::optional<FolderIdentity> Identity(const QString& folder) override {
@@ -152,6 +152,7 @@ private:
         return names;
     }
     void Check(Read read, const QString& path) const {
+        if (broken_.count({read, Key(path)}) != 0) throw std::logic_error("broken read");
         const auto found = failures_.find({read, Key(path)});
         if (found != failures_.end()) {
             throw FileSystemError(found->second,
@@ -161,6 +162,7 @@ private:
 
     std::map<QString, Entry> entries_;
     std::map<std::pair<Read, QString>, int> failures_;
+    std::set<std::pair<Read, QString>> broken_;
     std::set<QString> hiddenIdentities_;
 };
 
