@@ -408,7 +408,8 @@ TEST_F(JoinProgram, SavesThroughAPrivateFolderAndNeverThroughAPlantedLink) {
         std::reverse(digits, end);
         for (char c : after) *end++ = c;
         *end = '\0';
-        ::symlink(target.constData(), name);
+        // A failure shows in the test: the victim must then be untouched all the same.
+        if (::symlink(target.constData(), name) != 0) return;
     });
 
     ASSERT_EQ(o.ExitCode, 0) << o.Err.toStdString();

@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "tests/support/OfficeFixtures.h"
+#include "tests/support/Processes.h"
 #include "tests/support/QtPrinting.h"
 #include "engine/SofficeProcess.h"
 #include "engine/UnoOfficeSuite.h"
@@ -43,12 +44,6 @@ namespace {
 
 constexpr int Forever = 600000;
 
-QString Field(const QByteArray& stat, int index) {
-    // The fields after the process name, which may hold spaces and brackets.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return index < fields.size() ? QString::fromLatin1(fields[index]) : QString();
-}
-
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -56,16 +51,7 @@ QByteArray ReadAll(const QString& path) {
 
 /// The processes of a process group that have not ended (zombies count as ended).
 QList<int> LiveProcessesInGroup(pid_t group) {
-    QList<int> found;
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        const QString folder = processes.next();
-        const QByteArray stat = ReadAll(folder + "/stat");
-        if (!stat.isEmpty() && Field(stat, 2).toInt() == group && Field(stat, 0) != "Z") {
-            found << QFileInfo(folder).fileName().toInt();
-        }
-    }
-    return found;
+    return FindProcesses([&](const ProcessInfo& process) { return process.Group == group && process.State != 'Z'; });
 }
 
 /// Waits, within a generous bound, until `done` is true; gives whether it came true.

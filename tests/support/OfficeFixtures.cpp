@@ -1,5 +1,7 @@
 #include "tests/support/OfficeFixtures.h"
 
+#include "tests/support/Processes.h"
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -277,30 +279,15 @@ void WriteTruncatedCopy(const QString& from, const QString& to) {
 }
 
 QList<int> ProcessesWhoseCommandLineHolds(const QString& text) {
-    QList<int> found;
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        const QString folder = processes.next();
-        QFile commandLine(folder + "/cmdline");
-        if (commandLine.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(commandLine.readAll()).contains(text)) {
-            found << QFileInfo(folder).fileName().toInt();
-        }
-    }
-    return found;
+    return FindProcesses([&](const ProcessInfo& process) {
+        QByteArray commandLine;
+        for (const QByteArray& argument : process.Arguments) commandLine += argument + ' ';
+        return QString::fromLocal8Bit(commandLine).contains(text);
+    });
 }
 
 QList<int> ChildProcessesOf(int pid) {
-    QList<int> found;
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        QFile status(processes.next() + "/stat");
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const QByteArray line = status.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == pid) found << QFileInfo(processes.filePath()).fileName().toInt();
-    }
-    return found;
+    return FindProcesses([&](const ProcessInfo& process) { return process.Parent == pid; });
 }
 
 }  // namespace tessaly::test
