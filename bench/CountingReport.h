@@ -15,8 +15,7 @@ public:
 
     void Report(const QString& location, int step, const QString& description) override {
         if (++count_ <= 3) {
-            shown_ << "  failure " << location << "at step " << step << ": " << description
-                   << "\n";
+            shown_ << "  failure " << location << "at step " << step << ": " << description << "\n";
         }
         shown_.flush();
     }

@@ -7,7 +7,8 @@
 namespace tessaly {
 
 QString FileUrlFromPath(const QString& path) {
-    if (path.isEmpty()) throw RunTimeError(QStringLiteral("No file name was given (an empty path)"));
+    if (path.isEmpty())
+        throw RunTimeError(QStringLiteral("No file name was given (an empty path)"));
     if (!path.startsWith(QLatin1Char('/'))) {
         throw RunTimeError(QStringLiteral("Not a full file path: \"%1\"").arg(path));
     }

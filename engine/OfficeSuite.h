@@ -132,7 +132,8 @@ public:
     /// the formulas of `sourceBlock` that refer to other files, as they read in the source,
     /// with the values the source holds for them. A paste alone makes them point elsewhere.
     virtual void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
-                                        const SuiteRef& targetController, std::int32_t targetRow) = 0;
+                                        const SuiteRef& targetController,
+                                        std::int32_t targetRow) = 0;
     /// True when no cell of the range holds anything.
     virtual bool IsEmptyRange(const SuiteRef& range) = 0;
     /// How many cells the document's own statistics say it holds; -1 when it states nothing.

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FileUrl.h"
 #include "app/shared/RunTimeError.h"
+#include "engine/FileUrl.h"
 
 namespace tessaly {
 

@@ -84,7 +84,8 @@ SofficeProcess::~SofficeProcess() {
     if (Started()) Stop(0);
 }
 
-void SofficeProcess::Start(const QString& program, const QStringList& arguments, const Options& options) {
+void SofficeProcess::Start(const QString& program, const QStringList& arguments,
+                           const Options& options) {
     if (Started()) Stop(0);
 
     // Everything the child needs is made before the fork: it may only make safe calls.
@@ -101,7 +102,8 @@ void SofficeProcess::Start(const QString& program, const QStringList& arguments,
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         const QByteArray entry(*e);
         bool replaced = false;
-        for (std::size_t i = 0; i < added && !replaced; ++i) replaced = NameOf(envStorage[i]) == NameOf(entry);
+        for (std::size_t i = 0; i < added && !replaced; ++i)
+            replaced = NameOf(envStorage[i]) == NameOf(entry);
         if (!replaced) envStorage.push_back(entry);
     }
     std::vector<char*> envp;

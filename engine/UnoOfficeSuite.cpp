@@ -1,9 +1,26 @@
 #include "engine/UnoOfficeSuite.h"
 
+#include <langinfo.h>
+#include <limits.h>
+#include <rtl/tencinfo.h>
+#include <rtl/textenc.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/document/FilterOptionsRequest.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/document/XInteractionFilterOptions.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDispatchHelper.hpp>
@@ -13,32 +30,6 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XSpreadsheetView.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-#include <com/sun/star/table/XCellRange.hpp>
-#include <com/sun/star/table/XColumnRowRange.hpp>
-#include <com/sun/star/table/XTableRows.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/view/XSelectionSupplier.hpp>
-#include <com/sun/star/document/FilterOptionsRequest.hpp>
-#include <com/sun/star/document/UpdateDocMode.hpp>
-#include <com/sun/star/document/XInteractionFilterOptions.hpp>
-#include <com/sun/star/task/XInteractionAbort.hpp>
-#include <com/sun/star/task/XInteractionApprove.hpp>
-#include <com/sun/star/task/XInteractionHandler.hpp>
-#include <com/sun/star/task/XInteractionRequest.hpp>
-#include <com/sun/star/task/ErrorCodeRequest.hpp>
-#include <com/sun/star/ucb/IOErrorCode.hpp>
-#include <com/sun/star/ucb/InteractiveIOException.hpp>
-#include <com/sun/star/beans/NamedValue.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/container/XNamed.hpp>
-#include <com/sun/star/document/XDocumentProperties.hpp>
-#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/ComplexReference.hpp>
 #include <com/sun/star/sheet/ExternalReference.hpp>
@@ -46,30 +37,38 @@
 #include <com/sun/star/sheet/ReferenceFlags.hpp>
 #include <com/sun/star/sheet/SingleReference.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XExternalDocLink.hpp>
 #include <com/sun/star/sheet/XExternalDocLinks.hpp>
 #include <com/sun/star/sheet/XExternalSheetCache.hpp>
 #include <com/sun/star/sheet/XFormulaTokens.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/ucb/IOErrorCode.hpp>
+#include <com/sun/star/ucb/InteractiveIOException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/exc_hlp.hxx>
-#include <langinfo.h>
-#include <limits.h>
-#include <rtl/tencinfo.h>
-#include <rtl/textenc.h>
 #include <cppuhelper/implbase1.hxx>
-#include <rtl/ref.hxx>
-
-#include <mutex>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QUrl>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <rtl/ref.hxx>
 #include <vector>
 
 #include "app/shared/RunTimeError.h"
@@ -101,7 +100,8 @@ SuiteRef Wrap(const uno::Reference<uno::XInterface>& object,
 const UnoObject& Unwrap(const SuiteRef& ref, const char* what) {
     const auto* object = dynamic_cast<const UnoObject*>(ref.get());
     if (object == nullptr || !object->Object.is()) {
-        throw RunTimeError(QStringLiteral("Object variable not set (no %1)").arg(QLatin1String(what)));
+        throw RunTimeError(
+            QStringLiteral("Object variable not set (no %1)").arg(QLatin1String(what)));
     }
     return *object;
 }
@@ -110,7 +110,8 @@ template <typename Interface>
 uno::Reference<Interface> As(const SuiteRef& ref, const char* what) {
     uno::Reference<Interface> typed(Unwrap(ref, what).Object, uno::UNO_QUERY);
     if (!typed.is()) {
-        throw RunTimeError(QStringLiteral("The %1 does not support this operation").arg(QLatin1String(what)));
+        throw RunTimeError(
+            QStringLiteral("The %1 does not support this operation").arg(QLatin1String(what)));
     }
     return typed;
 }
@@ -138,8 +139,9 @@ uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
                 out[i].Value <<= ToOUString(value.toString());
                 break;
             default:
-                throw RunTimeError(QStringLiteral("Type mismatch: property %1 has a value of type %2")
-                                       .arg(values[i].Name, QString::fromLatin1(value.typeName())));
+                throw RunTimeError(
+                    QStringLiteral("Type mismatch: property %1 has a value of type %2")
+                        .arg(values[i].Name, QString::fromLatin1(value.typeName())));
         }
     }
     return result;
@@ -153,7 +155,8 @@ QString PlainReason(const QString& type, const QString& message) {
     const QString cleaned = QString(message).remove(sourcePlace).trimmed();
     if (!cleaned.isEmpty()) return cleaned;
     static const std::pair<const char*, const char*> known[] = {
-        {"NoSuchFilterRequest", "it is not a spreadsheet, or not of a kind the office suite can open"},
+        {"NoSuchFilterRequest",
+         "it is not a spreadsheet, or not of a kind the office suite can open"},
         {"IndexOutOfBoundsException", "a sheet index no longer exists"},
         {"IllegalArgumentException", "the office suite refused the request"},
         {"IOException", "the office suite could not read or write the file"},
@@ -236,7 +239,8 @@ public:
 
 private:
     template <typename Continuation>
-    static bool Select(const uno::Sequence<uno::Reference<task::XInteractionContinuation>>& continuations) {
+    static bool Select(
+        const uno::Sequence<uno::Reference<task::XInteractionContinuation>>& continuations) {
         for (const auto& c : continuations) {
             const uno::Reference<Continuation> chosen(c, uno::UNO_QUERY);
             if (chosen.is()) {
@@ -266,16 +270,19 @@ struct FormulaCell {
 // (English function names, whatever language the user's suite speaks). Only the cells that
 // hold formulas cross the connection.
 std::vector<FormulaCell> FormulaCellsOf(const uno::Reference<table::XCellRange>& range,
-                                        const std::function<bool(const QString&)>& wanted, bool firstOnly) {
+                                        const std::function<bool(const QString&)>& wanted,
+                                        bool firstOnly) {
     std::vector<FormulaCell> found;
     const uno::Reference<sheet::XCellRangesQuery> query(range, uno::UNO_QUERY_THROW);
     const uno::Reference<table::XCellRange> sheet(
-        uno::Reference<sheet::XSheetCellRange>(range, uno::UNO_QUERY_THROW)->getSpreadsheet(), uno::UNO_QUERY_THROW);
+        uno::Reference<sheet::XSheetCellRange>(range, uno::UNO_QUERY_THROW)->getSpreadsheet(),
+        uno::UNO_QUERY_THROW);
     const auto formulaCells = query->queryContentCells(sheet::CellFlags::FORMULA);
     if (!formulaCells.is()) return found;
     for (const table::CellRangeAddress& a : formulaCells->getRangeAddresses()) {
         const uno::Reference<sheet::XCellRangeFormula> part(
-            sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow), uno::UNO_QUERY_THROW);
+            sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
+            uno::UNO_QUERY_THROW);
         const auto rows = part->getFormulaArray();
         for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
             for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
@@ -289,10 +296,11 @@ std::vector<FormulaCell> FormulaCellsOf(const uno::Reference<table::XCellRange>&
     return found;
 }
 
-uno::Reference<sheet::XExternalDocLinks> ExternalDocLinksOf(const uno::Reference<uno::XInterface>& document) {
+uno::Reference<sheet::XExternalDocLinks> ExternalDocLinksOf(
+    const uno::Reference<uno::XInterface>& document) {
     const uno::Reference<beans::XPropertySet> properties(document, uno::UNO_QUERY_THROW);
-    return uno::Reference<sheet::XExternalDocLinks>(properties->getPropertyValue("ExternalDocLinks"),
-                                                    uno::UNO_QUERY_THROW);
+    return uno::Reference<sheet::XExternalDocLinks>(
+        properties->getPropertyValue("ExternalDocLinks"), uno::UNO_QUERY_THROW);
 }
 
 // A relative row of a reference to another file, seen from a cell `rowsDown` rows lower, made
@@ -315,7 +323,8 @@ bool PathIsTooLong(const QString& path) {
     return false;
 }
 
-void Append(uno::Sequence<beans::PropertyValue>& arguments, const char* name, const uno::Any& value) {
+void Append(uno::Sequence<beans::PropertyValue>& arguments, const char* name,
+            const uno::Any& value) {
     const sal_Int32 at = arguments.getLength();
     arguments.realloc(at + 1);
     arguments.getArray()[at].Name = rtl::OUString::createFromAscii(name);
@@ -372,8 +381,9 @@ auto UnoOfficeSuite::Translate(const char* operation, Call&& call) -> decltype(c
         // A bridge that is gone may also show itself as a runtime error of its own.
         if (!session_->StillConnected()) throw session_->LostError(QLatin1String(operation));
         const QString type = ToQString(cppu::getCaughtException().getValueTypeName());
-        throw RunTimeError(QStringLiteral("%1 (in %2)")
-                               .arg(PlainReason(type, ToQString(e.Message)), QLatin1String(operation)));
+        throw RunTimeError(
+            QStringLiteral("%1 (in %2)")
+                .arg(PlainReason(type, ToQString(e.Message)), QLatin1String(operation)));
     }
 }
 
@@ -393,21 +403,25 @@ SuiteRef UnoOfficeSuite::CreateServiceManager() {
     const auto context = session_->Context();
     return Translate("CreateObject", [&] {
         const auto factory = context->getServiceManager();
-        if (!factory.is()) throw RunTimeError(QStringLiteral("The office suite has no service manager"));
+        if (!factory.is())
+            throw RunTimeError(QStringLiteral("The office suite has no service manager"));
         return Wrap(factory, context);
     });
 }
 
-SuiteRef UnoOfficeSuite::createInstance(const SuiteRef& serviceManager, const QString& serviceName) {
+SuiteRef UnoOfficeSuite::createInstance(const SuiteRef& serviceManager,
+                                        const QString& serviceName) {
     return Translate("createInstance", [&] {
         const UnoObject& manager = Unwrap(serviceManager, "service manager");
-        const uno::Reference<lang::XMultiComponentFactory> factory(manager.Object, uno::UNO_QUERY_THROW);
+        const uno::Reference<lang::XMultiComponentFactory> factory(manager.Object,
+                                                                   uno::UNO_QUERY_THROW);
         return Need(factory->createInstanceWithContext(ToOUString(serviceName), manager.Context),
                     QStringLiteral("The office suite has no service %1").arg(serviceName));
     });
 }
 
-PropertyValue UnoOfficeSuite::Bridge_GetStruct(const SuiteRef& serviceManager, const QString& typeName) {
+PropertyValue UnoOfficeSuite::Bridge_GetStruct(const SuiteRef& serviceManager,
+                                               const QString& typeName) {
     Unwrap(serviceManager, "service manager");
     if (typeName != QLatin1String("com.sun.star.beans.PropertyValue")) {
         throw RunTimeError(QStringLiteral("Bridge_GetStruct: unknown structure %1").arg(typeName));
@@ -416,7 +430,8 @@ PropertyValue UnoOfficeSuite::Bridge_GetStruct(const SuiteRef& serviceManager, c
 }
 
 SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QString& url,
-                                              const QString& targetFrameName, std::int16_t searchFlags,
+                                              const QString& targetFrameName,
+                                              std::int16_t searchFlags,
                                               const PropertyValues& arguments) {
     const QString path = LocalPathOf(url);
     const QString shown = path.isEmpty() ? url : path;
@@ -426,7 +441,8 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
     // Nobody may be there to answer the suite's questions; linked data is not fetched.
     const rtl::Reference<NeverAsk> handler(new NeverAsk);
     uno::Sequence<beans::PropertyValue> unoArguments = ToUno(arguments);
-    Append(unoArguments, "InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(handler.get())));
+    Append(unoArguments, "InteractionHandler",
+           uno::Any(uno::Reference<task::XInteractionHandler>(handler.get())));
     Append(unoArguments, "UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE));
     // What we open is ours for a moment only: it stays off the user's recent documents.
     Append(unoArguments, "PickListEntry", uno::Any(false));
@@ -436,7 +452,8 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
         // someone else's lock file is there.
         Append(unoArguments, "ReadOnly", uno::Any(true));
         if (const std::optional<TextImport> text = TextImportFor(path)) {
-            Append(unoArguments, "FilterName", uno::Any(rtl::OUString("Text - txt - csv (StarCalc)")));
+            Append(unoArguments, "FilterName",
+                   uno::Any(rtl::OUString("Text - txt - csv (StarCalc)")));
             Append(unoArguments, "FilterOptions", uno::Any(ToOUString(TextFilterOptions(*text))));
         }
     }
@@ -457,7 +474,8 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
             throw RunTimeError(QStringLiteral("Permission denied: %1").arg(path));
         }
         const QString asked = handler->Asked();
-        if (!asked.isEmpty()) throw RunTimeError(QStringLiteral("Could not open %1: %2").arg(shown, asked));
+        if (!asked.isEmpty())
+            throw RunTimeError(QStringLiteral("Could not open %1: %2").arg(shown, asked));
         throw RunTimeError(QStringLiteral("Could not open %1: %2").arg(shown, e.Description()));
     }
 }
@@ -478,15 +496,17 @@ SuiteRef UnoOfficeSuite::getFrame(const SuiteRef& controller) {
 
 SuiteRef UnoOfficeSuite::Sheets(const SuiteRef& document) {
     return Translate("Sheets", [&] {
-        const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(Unwrap(document, "document").Object,
-                                                                       uno::UNO_QUERY);
-        if (!spreadsheet.is()) throw RunTimeError(QStringLiteral("The document is not a spreadsheet"));
+        const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(
+            Unwrap(document, "document").Object, uno::UNO_QUERY);
+        if (!spreadsheet.is())
+            throw RunTimeError(QStringLiteral("The document is not a spreadsheet"));
         return Need(spreadsheet->getSheets(), QStringLiteral("The document has no sheets"));
     });
 }
 
 std::int32_t UnoOfficeSuite::getCount(const SuiteRef& sheets) {
-    return Translate("getCount", [&] { return As<container::XIndexAccess>(sheets, "sheets")->getCount(); });
+    return Translate("getCount",
+                     [&] { return As<container::XIndexAccess>(sheets, "sheets")->getCount(); });
 }
 
 SuiteRef UnoOfficeSuite::getByIndex(const SuiteRef& sheets, std::int32_t index) {
@@ -498,15 +518,18 @@ SuiteRef UnoOfficeSuite::getByIndex(const SuiteRef& sheets, std::int32_t index) 
 }
 
 void UnoOfficeSuite::removeByName(const SuiteRef& sheets, const QString& name) {
-    Translate("removeByName",
-              [&] { As<container::XNameContainer>(sheets, "sheets")->removeByName(ToOUString(name)); });
+    Translate("removeByName", [&] {
+        As<container::XNameContainer>(sheets, "sheets")->removeByName(ToOUString(name));
+    });
 }
 
-SuiteRef UnoOfficeSuite::getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
-                                                std::int32_t right, std::int32_t bottom) {
+SuiteRef UnoOfficeSuite::getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left,
+                                                std::int32_t top, std::int32_t right,
+                                                std::int32_t bottom) {
     return Translate("getCellRangeByPosition", [&] {
-        return Need(As<table::XCellRange>(sheet, "sheet")->getCellRangeByPosition(left, top, right, bottom),
-                    QStringLiteral("The sheet has no such range"));
+        return Need(
+            As<table::XCellRange>(sheet, "sheet")->getCellRangeByPosition(left, top, right, bottom),
+            QStringLiteral("The sheet has no such range"));
     });
 }
 
@@ -519,12 +542,14 @@ SuiteRef UnoOfficeSuite::createCursorByRange(const SuiteRef& sheet, const SuiteR
 }
 
 void UnoOfficeSuite::GotoEndOfUsedArea(const SuiteRef& cursor, bool expand) {
-    Translate("GotoEndOfUsedArea", [&] { As<sheet::XUsedAreaCursor>(cursor, "cursor")->gotoEndOfUsedArea(expand); });
+    Translate("GotoEndOfUsedArea",
+              [&] { As<sheet::XUsedAreaCursor>(cursor, "cursor")->gotoEndOfUsedArea(expand); });
 }
 
 CellRangeAddress UnoOfficeSuite::RangeAddress(const SuiteRef& cursor) {
     return Translate("RangeAddress", [&] {
-        const table::CellRangeAddress a = As<sheet::XCellRangeAddressable>(cursor, "cursor")->getRangeAddress();
+        const table::CellRangeAddress a =
+            As<sheet::XCellRangeAddressable>(cursor, "cursor")->getRangeAddress();
         return CellRangeAddress{a.StartColumn, a.StartRow, a.EndColumn, a.EndRow};
     });
 }
@@ -538,9 +563,9 @@ void UnoOfficeSuite::Select(const SuiteRef& controller, const SuiteRef& range) {
     });
 }
 
-void UnoOfficeSuite::executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame, const QString& command,
-                                     const QString& targetFrameName, std::int16_t searchFlags,
-                                     const PropertyValues& arguments) {
+void UnoOfficeSuite::executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame,
+                                     const QString& command, const QString& targetFrameName,
+                                     std::int16_t searchFlags, const PropertyValues& arguments) {
     const QByteArray operation = QStringLiteral("executeDispatch %1").arg(command).toUtf8();
     Translate(operation.constData(), [&] {
         As<frame::XDispatchHelper>(dispatcher, "dispatcher")
@@ -550,13 +575,15 @@ void UnoOfficeSuite::executeDispatch(const SuiteRef& dispatcher, const SuiteRef&
 }
 
 void UnoOfficeSuite::Close(const SuiteRef& document, std::int16_t deliverOwnership) {
-    Translate("Close", [&] { As<util::XCloseable>(document, "document")->close(deliverOwnership != 0); });
+    Translate("Close",
+              [&] { As<util::XCloseable>(document, "document")->close(deliverOwnership != 0); });
 }
 
 SuiteRef UnoOfficeSuite::getController(const SuiteRef& frame) {
     return Translate("getController", [&] {
         const auto controller = As<frame::XFrame>(frame, "frame")->getController();
-        if (!controller.is()) throw DocumentClosedError(QStringLiteral("The frame shows no document any more"));
+        if (!controller.is())
+            throw DocumentClosedError(QStringLiteral("The frame shows no document any more"));
         return Wrap(controller);
     });
 }
@@ -580,11 +607,13 @@ CursorRoom UnoOfficeSuite::CellCursorRoom(const SuiteRef& controller) {
     return Translate("CellCursorRoom", [&] {
         const uno::Reference<sheet::XCellRangeAddressable> cursor(
             As<view::XSelectionSupplier>(controller, "controller")->getSelection(), uno::UNO_QUERY);
-        if (!cursor.is()) throw RunTimeError(QStringLiteral("The joined sheet's cell cursor cannot be found"));
+        if (!cursor.is())
+            throw RunTimeError(QStringLiteral("The joined sheet's cell cursor cannot be found"));
         const uno::Reference<uno::XInterface> view = Unwrap(controller, "controller").Object;
         if (rowCounts_->Controller != view) {
             const uno::Reference<table::XColumnRowRange> sheet(
-                As<sheet::XSpreadsheetView>(controller, "controller")->getActiveSheet(), uno::UNO_QUERY_THROW);
+                As<sheet::XSpreadsheetView>(controller, "controller")->getActiveSheet(),
+                uno::UNO_QUERY_THROW);
             rowCounts_->Rows = sheet->getRows()->getCount();
             rowCounts_->Controller = view;
         }
@@ -597,8 +626,8 @@ void UnoOfficeSuite::ForgetViews() {
     rowCounts_->Controller.clear();
 }
 
-void UnoOfficeSuite::storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
-                                const QString& filterOptions) {
+void UnoOfficeSuite::storeToURL(const SuiteRef& document, const QString& url,
+                                const QString& filterName, const QString& filterOptions) {
     Translate("storeToURL", [&] {
         uno::Sequence<beans::PropertyValue> arguments(filterOptions.isEmpty() ? 2 : 3);
         arguments.getArray()[0].Name = "FilterName";
@@ -614,21 +643,26 @@ void UnoOfficeSuite::storeToURL(const SuiteRef& document, const QString& url, co
 }
 
 QString UnoOfficeSuite::getName(const SuiteRef& sheet) {
-    return Translate("getName", [&] { return ToQString(As<container::XNamed>(sheet, "sheet")->getName()); });
+    return Translate("getName",
+                     [&] { return ToQString(As<container::XNamed>(sheet, "sheet")->getName()); });
 }
 
 void UnoOfficeSuite::enableAutomaticCalculation(const SuiteRef& document, bool enable) {
-    Translate("enableAutomaticCalculation",
-              [&] { As<sheet::XCalculatable>(document, "document")->enableAutomaticCalculation(enable); });
+    Translate("enableAutomaticCalculation", [&] {
+        As<sheet::XCalculatable>(document, "document")->enableAutomaticCalculation(enable);
+    });
 }
 
 QString UnoOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& regularExpression) {
     return Translate("FindFormula", [&] {
         const auto spreadsheet = As<sheet::XSpreadsheet>(sheet, "sheet");
-        const uno::Reference<sheet::XUsedAreaCursor> cursor(spreadsheet->createCursor(), uno::UNO_QUERY_THROW);
+        const uno::Reference<sheet::XUsedAreaCursor> cursor(spreadsheet->createCursor(),
+                                                            uno::UNO_QUERY_THROW);
         cursor->gotoEndOfUsedArea(false);
-        const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)->getRangeAddress();
-        const QRegularExpression pattern(regularExpression, QRegularExpression::CaseInsensitiveOption);
+        const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
+                             ->getRangeAddress();
+        const QRegularExpression pattern(regularExpression,
+                                         QRegularExpression::CaseInsensitiveOption);
         const auto found = FormulaCellsOf(
             spreadsheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow),
             [&](const QString& formula) { return pattern.match(formula).hasMatch(); }, true);
@@ -644,11 +678,14 @@ bool UnoOfficeSuite::HasExternalReferences(const SuiteRef& document) {
     });
 }
 
-void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
-                                            const SuiteRef& targetController, std::int32_t targetRow) {
+void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
+                                            const SuiteRef& sourceBlock,
+                                            const SuiteRef& targetController,
+                                            std::int32_t targetRow) {
     Translate("KeepExternalReferences", [&] {
         const auto sourceLinks = ExternalDocLinksOf(Unwrap(sourceDocument, "document").Object);
-        const auto targetDocument = As<frame::XController>(targetController, "controller")->getModel();
+        const auto targetDocument =
+            As<frame::XController>(targetController, "controller")->getModel();
         const auto targetLinks = ExternalDocLinksOf(targetDocument);
 
         // The joined document gets the same links, and the values the source holds for them,
@@ -656,7 +693,8 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, cons
         std::map<sal_Int32, sal_Int32> linkIndex;
         std::map<sal_Int32, bool> linkIsLocal;
         for (const rtl::OUString& url : sourceLinks->getElementNames()) {
-            const uno::Reference<sheet::XExternalDocLink> from(sourceLinks->getByName(url), uno::UNO_QUERY_THROW);
+            const uno::Reference<sheet::XExternalDocLink> from(sourceLinks->getByName(url),
+                                                               uno::UNO_QUERY_THROW);
             const auto to = targetLinks->addDocLink(url);
             linkIndex[from->getTokenIndex()] = to->getTokenIndex();
             linkIsLocal[from->getTokenIndex()] = url.startsWithIgnoreAsciiCase("file:");
@@ -672,13 +710,17 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, cons
             }
         }
 
-        const uno::Reference<table::XCellRange> block(Unwrap(sourceBlock, "cell range").Object, uno::UNO_QUERY_THROW);
+        const uno::Reference<table::XCellRange> block(Unwrap(sourceBlock, "cell range").Object,
+                                                      uno::UNO_QUERY_THROW);
         const uno::Reference<table::XCellRange> sourceSheet(
-            uno::Reference<sheet::XSheetCellRange>(block, uno::UNO_QUERY_THROW)->getSpreadsheet(), uno::UNO_QUERY_THROW);
+            uno::Reference<sheet::XSheetCellRange>(block, uno::UNO_QUERY_THROW)->getSpreadsheet(),
+            uno::UNO_QUERY_THROW);
         const uno::Reference<table::XCellRange> targetSheet(
-            As<sheet::XSpreadsheetView>(targetController, "controller")->getActiveSheet(), uno::UNO_QUERY_THROW);
+            As<sheet::XSpreadsheetView>(targetController, "controller")->getActiveSheet(),
+            uno::UNO_QUERY_THROW);
         const auto cells = FormulaCellsOf(
-            block, [](const QString& formula) { return formula.contains(QLatin1String("'#")); }, false);
+            block, [](const QString& formula) { return formula.contains(QLatin1String("'#")); },
+            false);
 
         int leftAsPasted = 0;
         int elsewhere = 0;
@@ -712,8 +754,8 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, cons
                     }
                     token.Data <<= external;
                 } else if (((token.Data >>= single) && NamesOtherSheet(single)) ||
-                           ((token.Data >>= complex) &&
-                            (NamesOtherSheet(complex.Reference1) || NamesOtherSheet(complex.Reference2)))) {
+                           ((token.Data >>= complex) && (NamesOtherSheet(complex.Reference1) ||
+                                                         NamesOtherSheet(complex.Reference2)))) {
                     // A reference to another sheet of the source has no place of its own in the
                     // joined document; the paste has made it a reference to the source file.
                     keepable = false;
@@ -724,7 +766,8 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, cons
                 ++leftAsPasted;
                 continue;
             }
-            const uno::Reference<table::XCell> target = targetSheet->getCellByPosition(cell.Column, targetRow + cell.Row);
+            const uno::Reference<table::XCell> target =
+                targetSheet->getCellByPosition(cell.Column, targetRow + cell.Row);
             uno::Reference<sheet::XFormulaTokens>(target, uno::UNO_QUERY_THROW)->setTokens(tokens);
             if (local) {
                 restored.push_back(target);
@@ -738,7 +781,8 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, cons
         // reads the values copied above; the suite also looks at the file it refers to, which
         // is harmless for a local file and a fetch for any other.
         if (!restored.empty()) {
-            const uno::Reference<sheet::XCalculatable> calculation(targetDocument, uno::UNO_QUERY_THROW);
+            const uno::Reference<sheet::XCalculatable> calculation(targetDocument,
+                                                                   uno::UNO_QUERY_THROW);
             const bool automatic = calculation->isAutomaticCalculationEnabled();
             if (!automatic) calculation->enableAutomaticCalculation(true);
             for (const auto& cell : restored) cell->getValue();
@@ -746,14 +790,16 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, cons
         }
         QStringList lost;
         if (leftAsPasted > 0) {
-            lost << QStringLiteral("%1 of its formulas refer both to other files and to other sheets, and "
-                                   "were left as the paste made them, pointing to the wrong cells")
+            lost << QStringLiteral(
+                        "%1 of its formulas refer both to other files and to other sheets, and "
+                        "were left as the paste made them, pointing to the wrong cells")
                         .arg(leftAsPasted);
         }
         if (elsewhere > 0) {
-            lost << QStringLiteral("%1 of its formulas refer to documents on other computers: they keep "
-                                   "their formulas but show no value, since calculating them would fetch "
-                                   "those documents")
+            lost << QStringLiteral(
+                        "%1 of its formulas refer to documents on other computers: they keep "
+                        "their formulas but show no value, since calculating them would fetch "
+                        "those documents")
                         .arg(elsewhere);
         }
         if (!lost.isEmpty()) throw RunTimeError(lost.join(QStringLiteral("; ")));
@@ -763,19 +809,21 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, cons
 bool UnoOfficeSuite::IsEmptyRange(const SuiteRef& range) {
     return Translate("IsEmptyRange", [&] {
         using namespace sheet::CellFlags;
-        const auto filled = As<sheet::XCellRangesQuery>(range, "cell range")
-                                ->queryContentCells(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | OBJECTS);
+        const auto filled =
+            As<sheet::XCellRangesQuery>(range, "cell range")
+                ->queryContentCells(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | OBJECTS);
         return !filled.is() || filled->getCount() == 0;
     });
 }
 
 std::int64_t UnoOfficeSuite::StatedCellCount(const SuiteRef& document) {
     return Translate("StatedCellCount", [&] {
-        const auto properties =
-            As<document::XDocumentPropertiesSupplier>(document, "document")->getDocumentProperties();
+        const auto properties = As<document::XDocumentPropertiesSupplier>(document, "document")
+                                    ->getDocumentProperties();
         for (const beans::NamedValue& statistic : properties->getDocumentStatistics()) {
             sal_Int32 count = 0;
-            if (statistic.Name == "CellCount" && (statistic.Value >>= count)) return std::int64_t(count);
+            if (statistic.Name == "CellCount" && (statistic.Value >>= count))
+                return std::int64_t(count);
         }
         return std::int64_t(-1);
     });

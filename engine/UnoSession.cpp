@@ -1,19 +1,5 @@
 #include "engine/UnoSession.h"
 
-#include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/bridge/BridgeFactory.hpp>
-#include <com/sun/star/bridge/XBridge.hpp>
-#include <com/sun/star/connection/ConnectionSetupException.hpp>
-#include <com/sun/star/connection/Connector.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
-#include <com/sun/star/frame/XDesktop.hpp>
-#include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <rtl/bootstrap.hxx>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -33,9 +19,23 @@
 #include <QThread>
 #include <QUrl>
 #include <chrono>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/ConnectionSetupException.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDesktop.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <condition_variable>
+#include <cppuhelper/bootstrap.hxx>
 #include <cstdlib>
 #include <cstring>
+#include <rtl/bootstrap.hxx>
 #include <thread>
 
 #include "app/shared/RunTimeError.h"
@@ -93,7 +93,8 @@ QStringList SocketPathsOfGroup(pid_t group) {
         while (descriptors.hasNext()) {
             // A socket shows as "socket:[inode]", the inode /proc/net/unix lists it under.
             char target[64] = {};
-            const ssize_t n = readlink(QFile::encodeName(descriptors.next()).constData(), target, sizeof(target) - 1);
+            const ssize_t n = readlink(QFile::encodeName(descriptors.next()).constData(), target,
+                                       sizeof(target) - 1);
             const QByteArray text(target, n > 0 ? int(n) : 0);
             if (text.startsWith("socket:[") && text.endsWith(']')) inodes << text.mid(8).chopped(1);
         }
@@ -197,9 +198,11 @@ private:
     Clock::time_point sleepsUntil_ = Clock::time_point::max();
 };
 
-UnoSession::CallLimit::CallLimit(UnoSession& session) : CallLimit(session, session.settings_.CallTimeoutMs) {}
+UnoSession::CallLimit::CallLimit(UnoSession& session)
+    : CallLimit(session, session.settings_.CallTimeoutMs) {}
 
-UnoSession::CallLimit::CallLimit(UnoSession& session, int limitMs) : session_(session), previousMs_(0) {
+UnoSession::CallLimit::CallLimit(UnoSession& session, int limitMs)
+    : session_(session), previousMs_(0) {
     // An interrupt may have come between two calls, or while the connection was being made.
     session.ThrowIfInterrupted();
     previousMs_ = session.watchdog_->Arm(limitMs);
@@ -230,32 +233,39 @@ QString PrivatePipeName(const QString& prefix) {
 QString SuitePipePath(const QString& pipeName) {
     // Where the suite's runtime puts its pipes: /tmp, or /var/tmp when /tmp is not writable.
     const char* folder = access("/tmp", W_OK) == 0 ? "/tmp" : "/var/tmp";
-    return QStringLiteral("%1/OSL_PIPE_%2_%3").arg(QLatin1String(folder)).arg(getuid()).arg(pipeName);
+    return QStringLiteral("%1/OSL_PIPE_%2_%3")
+        .arg(QLatin1String(folder))
+        .arg(getuid())
+        .arg(pipeName);
 }
 
 std::optional<PipeFile> CheckSuitePipe(const QString& path) {
     struct stat status {};
     if (lstat(QFile::encodeName(path).constData(), &status) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw SuiteLostError(QStringLiteral("LibreOffice's pipe %1 cannot be checked (%2), so it was not used")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw SuiteLostError(
+            QStringLiteral("LibreOffice's pipe %1 cannot be checked (%2), so it was not used")
+                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     const QString refused = QStringLiteral(
         "LibreOffice's pipe %1 %2; it was not used, since whoever made it could read and answer "
         "everything sent to it. Remove it, or ask its owner to.");
     if (status.st_uid != getuid()) {
-        throw SuiteLostError(refused.arg(path, QStringLiteral("belongs to %1, not to you").arg(OwnerText(status.st_uid))));
+        throw SuiteLostError(refused.arg(
+            path, QStringLiteral("belongs to %1, not to you").arg(OwnerText(status.st_uid))));
     }
     if (!S_ISSOCK(status.st_mode)) {
         throw SuiteLostError(refused.arg(path, QStringLiteral("is not a socket")));
     }
     const QString mode = QStringLiteral("%1").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
     if (status.st_mode & S_IWOTH) {
-        throw SuiteLostError(refused.arg(path, QStringLiteral("can be written by every user (mode %1)").arg(mode)));
+        throw SuiteLostError(
+            refused.arg(path, QStringLiteral("can be written by every user (mode %1)").arg(mode)));
     }
     if ((status.st_mode & S_IWGRP) && GroupName(status.st_gid) != UserName(getuid())) {
-        throw SuiteLostError(refused.arg(
-            path, QStringLiteral("can be written by the group %1 (mode %2)").arg(GroupName(status.st_gid), mode)));
+        throw SuiteLostError(
+            refused.arg(path, QStringLiteral("can be written by the group %1 (mode %2)")
+                                  .arg(GroupName(status.st_gid), mode)));
     }
     return PipeFile{status.st_dev, status.st_ino};
 }
@@ -296,7 +306,8 @@ int InterruptSessions() {
 
 void TakeInterrupts(std::function<void(int signal, int sessions)> interrupted) {
     if (pipe2(interruptPipe, O_CLOEXEC) != 0) {
-        throw RunTimeError(QStringLiteral("Interrupts cannot be taken: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw RunTimeError(QStringLiteral("Interrupts cannot be taken: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     fcntl(interruptPipe[1], F_SETFL, O_NONBLOCK);
     std::thread([interrupted = std::move(interrupted)] {
@@ -318,7 +329,8 @@ void TakeInterrupts(std::function<void(int signal, int sessions)> interrupted) {
 }
 
 UnoSession::UnoSession(SuiteSettings settings)
-    : settings_(std::move(settings)), watchdog_(std::make_unique<Watchdog>([this](int limitMs) { GiveUp(limitMs); })) {
+    : settings_(std::move(settings)),
+      watchdog_(std::make_unique<Watchdog>([this](int limitMs) { GiveUp(limitMs); })) {
     std::lock_guard<std::mutex> lock(sessionsMutex);
     interrupted_ = sessionsInterrupted;
     sessions.push_back(this);
@@ -336,7 +348,8 @@ UnoSession::~UnoSession() {
 }
 
 bool UnoSession::EndsWithUs() const {
-    return settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless || (startedHere_ && !answered_);
+    return settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless ||
+           (startedHere_ && !answered_);
 }
 
 void UnoSession::CutBridge(bool forget) {
@@ -370,12 +383,18 @@ void UnoSession::Interrupt() {
 }
 
 SuiteLostError UnoSession::LostError(const QString& operation) const {
-    if (interrupted_) return SuiteLostError(QStringLiteral("Interrupted: the connection to LibreOffice was closed"));
+    if (interrupted_)
+        return SuiteLostError(
+            QStringLiteral("Interrupted: the connection to LibreOffice was closed"));
     if (const int ms = timedOutMs_; ms > 0) {
-        return SuiteLostError(QStringLiteral("LibreOffice did not answer within %1").arg(Seconds(ms)));
+        return SuiteLostError(
+            QStringLiteral("LibreOffice did not answer within %1").arg(Seconds(ms)));
     }
-    if (operation.isEmpty()) return SuiteLostError(QStringLiteral("The office suite has gone away"));
-    return SuiteLostError(QStringLiteral("The office suite has gone away (the connection was lost in %1)").arg(operation));
+    if (operation.isEmpty())
+        return SuiteLostError(QStringLiteral("The office suite has gone away"));
+    return SuiteLostError(
+        QStringLiteral("The office suite has gone away (the connection was lost in %1)")
+            .arg(operation));
 }
 
 void UnoSession::ThrowIfInterrupted() {
@@ -396,7 +415,8 @@ UnoSession::Attempt UnoSession::TryConnect(int limitMs) {
     const auto local = LocalUnoContext();
     uno::Reference<connection::XConnection> connection;
     try {
-        connection = connection::Connector::create(local)->connect(ToOUString(QStringLiteral("pipe,name=") + settings_.PipeName));
+        connection = connection::Connector::create(local)->connect(
+            ToOUString(QStringLiteral("pipe,name=") + settings_.PipeName));
     } catch (const connection::NoConnectException&) {
         return Attempt::NothingThere;
     } catch (const connection::ConnectionSetupException&) {
@@ -407,7 +427,9 @@ UnoSession::Attempt UnoSession::TryConnect(int limitMs) {
     if (!after || after->Device != before->Device || after->Inode != before->Inode) {
         connection->close();
         throw SuiteLostError(
-            QStringLiteral("LibreOffice's pipe %1 was replaced while connecting to it; it was not used").arg(path));
+            QStringLiteral(
+                "LibreOffice's pipe %1 was replaced while connecting to it; it was not used")
+                .arg(path));
     }
 
     DropConnection();
@@ -416,7 +438,8 @@ UnoSession::Attempt UnoSession::TryConnect(int limitMs) {
     try {
         // The bridge is made here rather than by a URL resolver, so that it is ours to cut
         // when the other side accepts and then never answers.
-        const auto bridge = bridge::BridgeFactory::create(local)->createBridge({}, "urp", connection, {});
+        const auto bridge =
+            bridge::BridgeFactory::create(local)->createBridge({}, "urp", connection, {});
         {
             std::lock_guard<std::mutex> lock(bridgeMutex_);
             bridge_.set(bridge, uno::UNO_QUERY_THROW);
@@ -481,10 +504,13 @@ bool UnoSession::Answers() {
 
 void UnoSession::StartSuite() {
     soffice_ = settings_.SofficePath.isEmpty() ? FindSoffice() : settings_.SofficePath;
-    if (soffice_.isEmpty() || !QFileInfo(soffice_).isFile() || !QFileInfo(soffice_).isExecutable()) {
+    if (soffice_.isEmpty() || !QFileInfo(soffice_).isFile() ||
+        !QFileInfo(soffice_).isExecutable()) {
         throw SuiteNotInstalledError(
-            soffice_.isEmpty() ? QStringLiteral("LibreOffice is not installed: no \"soffice\" program was found")
-                               : QStringLiteral("LibreOffice is not installed: there is no program %1").arg(soffice_));
+            soffice_.isEmpty()
+                ? QStringLiteral("LibreOffice is not installed: no \"soffice\" program was found")
+                : QStringLiteral("LibreOffice is not installed: there is no program %1")
+                      .arg(soffice_));
     }
     QStringList arguments = {
         QStringLiteral("--nologo"),
@@ -498,7 +524,8 @@ void UnoSession::StartSuite() {
         try {
             process_.Start(program, arguments, options);
         } catch (const RunTimeError& e) {
-            throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not start: %2").arg(soffice_, e.Description()));
+            throw SuiteLostError(QStringLiteral("LibreOffice (%1) did not start: %2")
+                                     .arg(soffice_, e.Description()));
         }
     };
     if (settings_.SuiteMode == SuiteSettings::Mode::UserSuite) {
@@ -513,11 +540,14 @@ void UnoSession::StartSuite() {
     // The suite's own temporary files (its lu*.tmp folder) go to a folder of ours, removed
     // when we are done, however the suite ended.
     if (!suiteTemp_) {
-        suiteTemp_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tessaly-suite-XXXXXX"));
+        suiteTemp_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                     QStringLiteral("/tessaly-suite-XXXXXX"));
         if (!suiteTemp_->isValid()) {
             const QString reason = suiteTemp_->errorString();
             suiteTemp_.reset();
-            throw SuiteLostError(QStringLiteral("Could not create a temporary folder for LibreOffice: %1").arg(reason));
+            throw SuiteLostError(
+                QStringLiteral("Could not create a temporary folder for LibreOffice: %1")
+                    .arg(reason));
         }
     }
     arguments << QStringLiteral("--headless") << QStringLiteral("--nolockcheck")
@@ -526,8 +556,8 @@ void UnoSession::StartSuite() {
                          QUrl::fromLocalFile(settings_.ProfileFolder).toEncoded()));
     // The real program, not its start script, so that the process we own is the suite itself
     // and ends with us.
-    const QString binary =
-        QFileInfo(QFileInfo(soffice_).canonicalFilePath()).absolutePath() + QStringLiteral("/soffice.bin");
+    const QString binary = QFileInfo(QFileInfo(soffice_).canonicalFilePath()).absolutePath() +
+                           QStringLiteral("/soffice.bin");
     SofficeProcess::Options options;
     options.Private = true;
     options.Environment << QStringLiteral("TMPDIR=") + suiteTemp_->path();
@@ -617,7 +647,8 @@ void UnoSession::RestartOrFailWhenEnded() {
 }
 
 void UnoSession::PrepareKeptProfile() {
-    if (settings_.SuiteMode != SuiteSettings::Mode::PrivateHeadless || !settings_.ProfileKept) return;
+    if (settings_.SuiteMode != SuiteSettings::Mode::PrivateHeadless || !settings_.ProfileKept)
+        return;
     const QString marker = settings_.ProfileFolder + QStringLiteral("/.tessaly-prepared");
     if (QFileInfo::exists(marker)) return;
     // The suite finishes setting up a new profile only once a document has been opened in it
@@ -625,14 +656,15 @@ void UnoSession::PrepareKeptProfile() {
     try {
         const CallLimit limit(*this);
         const uno::Reference<frame::XComponentLoader> loader(
-            remote_->getServiceManager()->createInstanceWithContext(rtl::OUString("com.sun.star.frame.Desktop"),
-                                                                   remote_),
+            remote_->getServiceManager()->createInstanceWithContext(
+                rtl::OUString("com.sun.star.frame.Desktop"), remote_),
             uno::UNO_QUERY_THROW);
         uno::Sequence<beans::PropertyValue> arguments(1);
         arguments.getArray()[0].Name = "Hidden";
         arguments.getArray()[0].Value <<= false;
         const uno::Reference<util::XCloseable> document(
-            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, arguments), uno::UNO_QUERY_THROW);
+            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, arguments),
+            uno::UNO_QUERY_THROW);
         document->close(true);
         QFile(marker).open(QIODevice::WriteOnly);
     } catch (const uno::Exception&) {
@@ -660,8 +692,9 @@ void UnoSession::RemoveSuiteFiles() {
         const QByteArray path = QFile::encodeName(file.Path);
         struct stat status {};
         // Only the very socket the suite had open: a new one under the same name is left be.
-        if (lstat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid() &&
-            status.st_dev == file.Device && status.st_ino == file.Inode) {
+        if (lstat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+            status.st_uid == getuid() && status.st_dev == file.Device &&
+            status.st_ino == file.Inode) {
             unlink(path.constData());
         }
     }
@@ -676,10 +709,12 @@ void UnoSession::Shutdown() {
             const CallLimit limit(*this, settings_.ConnectTimeoutMs);
             const auto factory = remote_->getServiceManager();
             const uno::Reference<frame::XDesktop> desktop(
-                factory->createInstanceWithContext(rtl::OUString("com.sun.star.frame.Desktop"), remote_),
+                factory->createInstanceWithContext(rtl::OUString("com.sun.star.frame.Desktop"),
+                                                   remote_),
                 uno::UNO_QUERY);
             // A suite we started for the user stays while it shows any document.
-            const bool idle = desktop.is() && !desktop->getComponents()->createEnumeration()->hasMoreElements();
+            const bool idle =
+                desktop.is() && !desktop->getComponents()->createEnumeration()->hasMoreElements();
             if (desktop.is() && (ours || idle)) desktop->terminate();
         } catch (const uno::Exception&) {
             // The bridge goes away with the suite; that ends the call.

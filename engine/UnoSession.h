@@ -3,13 +3,13 @@
 // The connection to the office suite, for the suite's own C++ API. Only the UNO
 // implementation and tests that build documents through the suite include this.
 
-#include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
 #include <sys/types.h>
 
 #include <QElapsedTimer>
 #include <QString>
 #include <atomic>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>

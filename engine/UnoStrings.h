@@ -1,8 +1,7 @@
 #pragma once
 
-#include <rtl/ustring.hxx>
-
 #include <QString>
+#include <rtl/ustring.hxx>
 
 namespace tessaly {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "app/shared/ErrorReport.h"
-#include "filelist/FileListView.h"
 #include "app/shared/MessageBoxes.h"
+#include "filelist/FileListView.h"
 #include "filelist/PathCleanup.h"
 
 namespace tessaly {

@@ -6,9 +6,10 @@ namespace tessaly {
 
 void InputList::CheckPosition(int position, int last) const {
     if (position < 1 || position > last) {
-        throw RunTimeError(QStringLiteral("Index out of bounds: there is no entry %1 in a list of %2")
-                               .arg(position)
-                               .arg(Count()));
+        throw RunTimeError(
+            QStringLiteral("Index out of bounds: there is no entry %1 in a list of %2")
+                .arg(position)
+                .arg(Count()));
     }
 }
 

@@ -5,9 +5,9 @@
 #include <Qt>
 
 #include "app/shared/ErrorReport.h"
-#include "filelist/FileListView.h"
 #include "app/shared/MousePointer.h"
 #include "app/shared/ProgramFolder.h"
+#include "filelist/FileListView.h"
 
 namespace tessaly {
 

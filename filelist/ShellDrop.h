@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "filelist/DropFolderScan.h"
 #include "app/shared/ErrorReport.h"
+#include "filelist/DropFolderScan.h"
 #include "filelist/FileListView.h"
 #include "filelist/PathCleanup.h"
 

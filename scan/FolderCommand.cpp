@@ -23,9 +23,8 @@ void PushButton4_Click(const FolderCommandParts& parts, PathStyle style) {
     QString extension;
     steps.Step(100, [&] { extension = read(SettingKey::Extension, QStringLiteral("ods")); });
     QString answer;
-    steps.Step(100, [&] {
-        answer = parts.Input.Ask(ExtensionPrompt, parts.ApplicationTitle, extension);
-    });
+    steps.Step(
+        100, [&] { answer = parts.Input.Ask(ExtensionPrompt, parts.ApplicationTitle, extension); });
     // Stored before the folder is chosen, so a cancelled browser keeps the new extension.
     if (!answer.isEmpty()) steps.Step(100, [&] { save(SettingKey::Extension, answer); });
     if (steps.Test(102, [&] { return answer.isEmpty(); })) return;
@@ -44,10 +43,9 @@ void PushButton4_Click(const FolderCommandParts& parts, PathStyle style) {
     steps.Step(112, [&] { parts.Pointer.SetMousePointer(MousePointer::Wait); });
     // The walk guards its own steps; whatever escapes it still must not keep the wait pointer.
     steps.Step(114, [&] {
-        CollectFolderTreeFiles(parts.Scan, steps, chosen, ExtensionPattern(answer),
-                               [&](const QString& path) {
-                                   parts.List.Append(RemoveDoubleBackslashes(path, style));
-                               });
+        CollectFolderTreeFiles(
+            parts.Scan, steps, chosen, ExtensionPattern(answer),
+            [&](const QString& path) { parts.List.Append(RemoveDoubleBackslashes(path, style)); });
     });
     steps.Step(136, [&] { parts.Pointer.SetMousePointer(MousePointer::Default); });
 }

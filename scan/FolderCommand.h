@@ -3,12 +3,12 @@
 #include <QString>
 
 #include "app/shared/ErrorReport.h"
-#include "filelist/FileListView.h"
-#include "scan/FolderScan.h"
 #include "app/shared/MousePointer.h"
-#include "filelist/PathCleanup.h"
 #include "app/shared/Settings.h"
 #include "filelist/DropFolderScan.h"
+#include "filelist/FileListView.h"
+#include "filelist/PathCleanup.h"
+#include "scan/FolderScan.h"
 
 namespace tessaly {
 

@@ -22,7 +22,8 @@ struct ScanContext {
 /// below `startingFolder` (breadth-first, folder by folder), matching the wildcard `pattern`.
 /// Its steps run as steps of the calling command: a failure is reported through `steps`
 /// with the caller's location and the step's number (114 to 134), and the walk goes on.
-void CollectFolderTreeFiles(ScanContext& context, GuardedSteps& steps, const QString& startingFolder,
-                            const QString& pattern, const std::function<void(const QString&)>& handOver);
+void CollectFolderTreeFiles(ScanContext& context, GuardedSteps& steps,
+                            const QString& startingFolder, const QString& pattern,
+                            const std::function<void(const QString&)>& handOver);
 
 }  // namespace tessaly

@@ -61,7 +61,8 @@ TEST(GuardedSteps, FailingTestCountsAsPassed) {
 }
 
 TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {
-    const QString text = BuildReportText("Division by zero", Location::PushButton2Click, 120, "help@example.org");
+    const QString text =
+        BuildReportText("Division by zero", Location::PushButton2Click, 120, "help@example.org");
     const auto box = MessageBoxReport::MakeBox(text, nullptr);
 
     EXPECT_EQ(box->windowTitle(), "Application Error");
@@ -194,16 +195,11 @@ TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) 
         bool exists;
         bool ordinary;
     } cases[] = {
-        {at + "skin.cjs", true, true},
-        {at + "link", true, true},
-        {at + ".hidden.cjs", true, false},
-        {at + "link-to-hidden", true, false},
-        {at + "folder", true, false},
-        {at + "pipe", true, false},
-        {at + "broken", false, false},
-        {at + "missing", false, false},
-        {at + "skin.cjs/", false, false},
-        {"", false, false},
+        {at + "skin.cjs", true, true},     {at + "link", true, true},
+        {at + ".hidden.cjs", true, false}, {at + "link-to-hidden", true, false},
+        {at + "folder", true, false},      {at + "pipe", true, false},
+        {at + "broken", false, false},     {at + "missing", false, false},
+        {at + "skin.cjs/", false, false},  {"", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
@@ -313,8 +309,8 @@ TEST(FormLoad, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
     const QString samples = run.Dir.Path("Samples/");
     const QString none = "(none)";
     const auto recorded = [&] {
-        const QString value = settings.GetSetting(SettingsApplication, SettingsSection,
-                                                  SettingKey::Snapshot, none);
+        const QString value =
+            settings.GetSetting(SettingsApplication, SettingsSection, SettingKey::Snapshot, none);
         return value == none ? none : UnscrambleText(value, "marigold");
     };
 
@@ -329,7 +325,9 @@ TEST(FormLoad, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
         {"no samples folder: the listing fails, nothing is stored", [] {}, {108}, none},
         {"an empty folder: the empty text", [&] { run.Dir.Add({"Samples/"}); }, {}, ""},
         {"three files: recorded, as listed",
-         [&] { run.Dir.Add({"Samples/May.ods", "Samples/April.ods", "Samples/march.ods"}); },
+         [&] {
+             run.Dir.Add({"Samples/May.ods", "Samples/April.ods", "Samples/march.ods"});
+         },
          {},
          three},
         {"a file added later: left alone", [&] { run.Dir.Add({"Samples/June.ods"}); }, {}, three},
@@ -405,7 +403,8 @@ TEST(PresenceCheck, QuestionTextIsExact) {
 
 TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
     const QList<QUrl> download{QUrl("https://www.libreoffice.org/download/")};
-    const QString reason = "LibreOffice (/usr/bin/soffice) did not start: it stopped with exit code 1";
+    const QString reason =
+        "LibreOffice (/usr/bin/soffice) did not start: it stopped with exit code 1";
     enum class Shown { Nothing, Question, Notice };
     using State = SuitePresence::State;
     // What fails: the check, the question or the browser.
@@ -421,7 +420,8 @@ TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
         {"suite present", State::Reachable, None, true, Shown::Nothing, {}},
         {"absent, Yes", State::NotInstalled, None, true, Shown::Question, download},
         {"absent, No", State::NotInstalled, None, false, Shown::Question, {}},
-        {"a failed check counts as absent", State::Reachable, Check, true, Shown::Question, download},
+        {"a failed check counts as absent", State::Reachable, Check, true, Shown::Question,
+         download},
         {"no answer counts as No", State::NotInstalled, Question, true, Shown::Question, {}},
         {"browser fails silently", State::NotInstalled, Browser, true, Shown::Question, {}},
         {"found but not answering", State::NotAnswering, None, true, Shown::Notice, {}},
@@ -430,9 +430,11 @@ TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
         SCOPED_TRACE(c.name);
         RecordingBoxes boxes;
         boxes.AnswerYes = c.yes;
-        if (c.failing == Question) boxes.Failure = std::make_exception_ptr(RunTimeError("No display"));
+        if (c.failing == Question)
+            boxes.Failure = std::make_exception_ptr(RunTimeError("No display"));
         RecordingShell shell;
-        if (c.failing == Browser) shell.Failure = std::make_exception_ptr(RunTimeError("No browser"));
+        if (c.failing == Browser)
+            shell.Failure = std::make_exception_ptr(RunTimeError("No browser"));
         const auto reachSuite = [&] {
             if (c.failing == Check) throw RunTimeError("Automation error");
             return SuitePresence{c.found, c.found == State::NotAnswering ? reason : QString()};
@@ -442,8 +444,9 @@ TEST(PresenceCheck, WithoutTheSuiteSaysWhyAndEndsWhateverTheAnswer) {
                   c.failing != Check && c.found == State::Reachable);
         const QStringList expected =
             c.shown == Shown::Question ? QStringList{OfficeMissingQuestion(SupportEmailAddress)}
-            : c.shown == Shown::Notice ? QStringList{OfficeNotAnsweringNotice(reason, SupportEmailAddress)}
-                                       : QStringList{};
+            : c.shown == Shown::Notice
+                ? QStringList{OfficeNotAnsweringNotice(reason, SupportEmailAddress)}
+                : QStringList{};
         EXPECT_EQ(boxes.Shown, expected);
         EXPECT_EQ(shell.Opened, c.opened);
     }

@@ -1,26 +1,23 @@
 // The join run against a real headless LibreOffice, on small documents written by the tests.
 
 #include <gtest/gtest.h>
-
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XModel.hpp>
-#include <cppuhelper/weakref.hxx>
-
 #include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <QThread>
 #include <QUrl>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <cppuhelper/weakref.hxx>
 
 #include "engine/JoinRun.h"
+#include "engine/UnoOfficeSuite.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/Recorders.h"
-#include "engine/UnoOfficeSuite.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -75,7 +72,8 @@ protected:
 }  // namespace
 
 TEST_F(RealJoin, OneFileOfOneSheetLandsAtA1) {
-    const QString path = Write("one.ods", {{"Sales", {{"A1", "Region"}, {"B1", "Units"}, {"A2", "North"}, {"B2", "12"}}}});
+    const QString path = Write(
+        "one.ods", {{"Sales", {{"A1", "Region"}, {"B1", "Units"}, {"A2", "North"}, {"B2", "12"}}}});
 
     const Rows rows = Join({path});
 
@@ -90,8 +88,8 @@ TEST_F(RealJoin, OneFileOfOneSheetLandsAtA1) {
 TEST_F(RealJoin, TwoFilesOfTwoSheetsGiveFourBlocksInOrderWithoutGaps) {
     const QString first = Write("first.ods", {{"A", {{"A1", "1.1 top"}, {"B2", "1.1 end"}}},
                                               {"B", {{"A1", "1.2 top"}, {"A2", "1.2 end"}}}});
-    const QString second = Write("second.ods", {{"A", {{"A1", "2.1 only"}}},
-                                                {"B", {{"A1", "2.2 top"}, {"C2", "2.2 end"}}}});
+    const QString second = Write(
+        "second.ods", {{"A", {{"A1", "2.1 only"}}}, {"B", {{"A1", "2.2 top"}, {"C2", "2.2 end"}}}});
 
     const Rows rows = Join({first, second});
 
@@ -106,9 +104,8 @@ TEST_F(RealJoin, TwoFilesOfTwoSheetsGiveFourBlocksInOrderWithoutGaps) {
 }
 
 TEST_F(RealJoin, BlocksStartAtA1AndAnEmptySheetAddsNoRow) {
-    const QString path = Write("offset.ods", {{"Offset", {{"C5", "at C5"}}},
-                                              {"Empty", {}},
-                                              {"Last", {{"A1", "last"}}}});
+    const QString path = Write(
+        "offset.ods", {{"Offset", {{"C5", "at C5"}}}, {"Empty", {}}, {"Last", {{"A1", "last"}}}});
 
     const Rows rows = Join({path});
 
@@ -125,8 +122,9 @@ TEST_F(RealJoin, BlocksStartAtA1AndAnEmptySheetAddsNoRow) {
 }
 
 TEST_F(RealJoin, FormulasAndNumberFormatsSurvive) {
-    const QString path = Write("formulas.ods", {{"Sheet", {{"A1", "10"}, {"B1", "=A1*2"}, {"C1", "0.25"}},
-                                                 {{"C1", "0.00%"}}}});
+    const QString path =
+        Write("formulas.ods",
+              {{"Sheet", {{"A1", "10"}, {"B1", "=A1*2"}, {"C1", "0.25"}}, {{"C1", "0.00%"}}}});
 
     const Rows rows = Join({path, path});
 
@@ -155,7 +153,9 @@ TEST_F(RealJoin, TextFilesAndFilesLockedBySomeoneElseJoin) {
     const QString shared = Write("shared.ods", {{"S", {{"A1", "shared"}}}});
     QFile lock(Path(".~lock.shared.ods#"));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write("Someone Else,otherhost,someone,01.12.2026 09:00,file:///home/someone/.config/libreoffice/4;");
+    lock.write(
+        "Someone Else,otherhost,someone,01.12.2026 "
+        "09:00,file:///home/someone/.config/libreoffice/4;");
     lock.close();
 
     const Rows rows = Join({Path("figures.csv"), shared});
@@ -178,7 +178,9 @@ TEST_F(RealJoin, TextTablesAreReadInTheirEncodingAndSeparator) {
         {"semicolon.csv", "Name;City\n\xC3\x85sa;Malm\xC3\xB6\n", nameCity},
         {"tabs.tsv", "Name\tCity\n\xC3\x85sa\tMalm\xC3\xB6\n", nameCity},
         {"windows-1252.csv", "Name;City\n\xC5sa;Malm\xF6\n", nameCity},
-        {"quoted.csv", "Name;City\n\"Lund; Sk\xC3\xA5ne\";\"1,5\"\n", {{"Name", "City"}, {"Lund; Skåne", "1,5"}}},
+        {"quoted.csv",
+         "Name;City\n\"Lund; Sk\xC3\xA5ne\";\"1,5\"\n",
+         {{"Name", "City"}, {"Lund; Skåne", "1,5"}}},
     };
     for (const Case& c : cases) {
         QFile file(Path(c.Name));
@@ -216,7 +218,8 @@ TEST_F(RealJoin, FilesThatCannotBeJoinedAreReportedAndSkipped) {
         EXPECT_FALSE(r.Description.isEmpty());
     }
     EXPECT_TRUE(report_.Reports[0].Description.contains("File not found"));
-    EXPECT_TRUE(report_.Reports[1].Description.contains("not a spreadsheet")) << report_.Reports[1].Description;
+    EXPECT_TRUE(report_.Reports[1].Description.contains("not a spreadsheet"))
+        << report_.Reports[1].Description;
     for (const ShownReport& r : report_.Reports) {
         // Plain reasons, not the suite's own source files.
         EXPECT_FALSE(r.Description.contains(".cxx")) << r.Description;
@@ -232,7 +235,8 @@ TEST_F(RealJoin, PathTooLongForTheSystemIsSaidSo) {
 
     EXPECT_EQ(Join({tooLong, good}), (Rows{{"kept"}}));
     ASSERT_EQ(report_.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(report_.Reports[0].Description.contains("too long")) << report_.Reports[0].Description;
+    EXPECT_TRUE(report_.Reports[0].Description.contains("too long"))
+        << report_.Reports[0].Description;
 }
 
 TEST_F(RealJoin, InputsAreOpenedWithoutLockFiles) {
@@ -245,13 +249,15 @@ TEST_F(RealJoin, InputsAreOpenedWithoutLockFiles) {
 
     ASSERT_FALSE(seen.isEmpty());
     for (const QString& name : seen) EXPECT_FALSE(name.startsWith(".~lock")) << name;
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.ods", "b.ods"}));
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.ods", "b.ods"}));
 }
 
 TEST_F(RealJoin, DamagedFileThatOpensEmptyIsReported) {
     QStringList cells;
     std::vector<std::pair<QString, QString>> filled;
-    for (int row = 1; row <= 40; ++row) filled.push_back({QString("A%1").arg(row), QString("row %1").arg(row)});
+    for (int row = 1; row <= 40; ++row)
+        filled.push_back({QString("A%1").arg(row), QString("row %1").arg(row)});
     const QString whole = Write("whole.xlsx", {{"S", filled}});
     QFile file(whole);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -259,7 +265,8 @@ TEST_F(RealJoin, DamagedFileThatOpensEmptyIsReported) {
     file.close();
     // Spoil the middle of the compressed sheet, as a bad copy does: the suite opens what is
     // left of it as an empty sheet and says nothing.
-    for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 200; ++i) bytes[i] = char(bytes[i] ^ 0x55);
+    for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 200; ++i)
+        bytes[i] = char(bytes[i] ^ 0x55);
     QFile damaged(Path("damaged.xlsx"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(bytes);
@@ -270,13 +277,15 @@ TEST_F(RealJoin, DamagedFileThatOpensEmptyIsReported) {
     EXPECT_EQ(Join({good, Path("damaged.xlsx"), empty}), (Rows{{"kept"}}));
 
     ASSERT_EQ(report_.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(report_.Reports[0].Description.contains("No cell could be read from " + Path("damaged.xlsx")))
+    EXPECT_TRUE(report_.Reports[0].Description.contains("No cell could be read from " +
+                                                        Path("damaged.xlsx")))
         << report_.Reports[0].Description;
 }
 
 TEST_F(RealJoin, SheetThatDoesNotFitIsReportedAndTheFilesNextSheetStillJoined) {
     const QString deep = Write("deep.ods", {{"S", {{"A1", "top"}, {"A1048000", "bottom"}}}});
-    const QString two = Write("two.ods", {{"Tall", {{"A1", "tall"}, {"A1000", "tall end"}}}, {"Small", {{"A1", "small"}}}});
+    const QString two = Write("two.ods", {{"Tall", {{"A1", "tall"}, {"A1000", "tall end"}}},
+                                          {"Small", {{"A1", "small"}}}});
     const QString good = Write("good.ods", {{"S", {{"A1", "good"}}}});
 
     const auto document = JoinToDocument({deep, two, good});
@@ -311,9 +320,10 @@ TEST_F(RealJoin, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());
     const QString first = Write("first.ods", {{"S", {{"A1", "one"}, {"A2", "two"}}}});
-    const QString linked = Write("linked.ods", {{"S", {{"A1", "='" + sourceUrl + "'#$Rates.B1"},
-                                                       {"B1", "=A1*2"},
-                                                       {"A2", "='" + sourceUrl + "'#$Rates.$B$2"}}}});
+    const QString linked = Write("linked.ods", {{"S",
+                                                 {{"A1", "='" + sourceUrl + "'#$Rates.B1"},
+                                                  {"B1", "=A1*2"},
+                                                  {"A2", "='" + sourceUrl + "'#$Rates.$B$2"}}}});
     // The values come from what the joined file holds, not from the file it refers to.
     ASSERT_TRUE(QFile::remove(source));
 
@@ -336,9 +346,11 @@ TEST_F(RealJoin, NothingIsFetchedFromTheNetwork) {
     QFile farFile(far);
     ASSERT_TRUE(farFile.open(QIODevice::ReadOnly));
     server.Serve("far.ods", farFile.readAll());
-    const QString web = Write("web.ods", {{"S", {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"},
-                                                 {"B1", "=A1&\"!\""},
-                                                 {"C1", "='" + server.Url("far.ods") + "'#$Sheet1.A1"}}}});
+    const QString web =
+        Write("web.ods", {{"S",
+                           {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"},
+                            {"B1", "=A1&\"!\""},
+                            {"C1", "='" + server.Url("far.ods") + "'#$Sheet1.A1"}}}});
     ASSERT_GT(server.Requests(), 0) << "the fixture's formulas did not reach the server";
     server.ResetCount();
 
@@ -353,7 +365,8 @@ TEST_F(RealJoin, NothingIsFetchedFromTheNetwork) {
     CloseDocument(document);
     EXPECT_EQ(server.Requests(), 0);
     ASSERT_EQ(report_.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(report_.Reports[0].Description.contains("other computers")) << report_.Reports[0].Description;
+    EXPECT_TRUE(report_.Reports[0].Description.contains("other computers"))
+        << report_.Reports[0].Description;
     // The user is told why the document does not calculate by itself.
     const QStringList notices = log_.filter("notice ");
     ASSERT_EQ(notices.size(), 2);
@@ -363,7 +376,8 @@ TEST_F(RealJoin, NothingIsFetchedFromTheNetwork) {
 namespace {
 // Kills, as a crash would, every process listening on the pipe.
 void KillSuiteOnPipe(const QString& pipeName) {
-    for (const int pid : ProcessesWhoseCommandLineHolds("name=" + pipeName + ";")) kill(pid, SIGKILL);
+    for (const int pid : ProcessesWhoseCommandLineHolds("name=" + pipeName + ";"))
+        kill(pid, SIGKILL);
 }
 }  // namespace
 
@@ -381,7 +395,8 @@ TEST_F(RealJoin, SuiteThatGoesAwayMidRunEndsTheRunWithOneReport) {
         for (const QString& p : {a, b, b}) list_.Append(p);
         report_.Reports.clear();
         log_.clear();
-        settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-crash-test-%1-%2").arg(getpid()).arg(round));
+        settings.PipeName =
+            PrivatePipeName(QStringLiteral("tessaly-crash-test-%1-%2").arg(getpid()).arg(round));
         auto session = std::make_shared<UnoSession>(settings);
         UnoOfficeSuite suite(session);
         session->Context();
@@ -446,7 +461,8 @@ TEST_F(RealJoin, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {
     const JoinResult result = run.Run();
 
     ASSERT_EQ(report_.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(report_.Reports[0].Description.contains("joined document was closed")) << report_.Reports[0].Description;
+    EXPECT_TRUE(report_.Reports[0].Description.contains("joined document was closed"))
+        << report_.Reports[0].Description;
     EXPECT_TRUE(result.Ended);
     EXPECT_EQ(result.NotJoined, (QStringList{a, b, b}));
     // The file being joined was closed too.
@@ -456,12 +472,14 @@ TEST_F(RealJoin, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {
 TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     // In a suite that shows windows, opening a missing, locked or damaged file would put up a
     // box and wait for a person. The run must report such files and go on.
-    if (qgetenv("DISPLAY").isEmpty()) GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
+    if (qgetenv("DISPLAY").isEmpty())
+        GTEST_SKIP() << "needs a display (the tests run under xvfb-run)";
     const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
     const QString locked = Path("locked.ods");
     WriteSpreadsheet(locked, {{"S", {{"A1", "secret"}}}}, "pw");
     WriteTruncatedCopy(good, Path("damaged.ods"));
-    for (const QString& p : {good, locked, Path("damaged.ods"), Path("missing.ods"), good}) list_.Append(p);
+    for (const QString& p : {good, locked, Path("damaged.ods"), Path("missing.ods"), good})
+        list_.Append(p);
 
     // A suite of the user's kind, with windows, but in a home of its own.
     const QByteArray home = qgetenv("HOME");
@@ -475,20 +493,26 @@ TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
     qputenv("HOME", home);
 
     ASSERT_EQ(report_.Steps(), (std::vector<int>{128, 128, 128}));
-    EXPECT_TRUE(report_.Reports[0].Description.contains("password")) << report_.Reports[0].Description;
-    EXPECT_TRUE(report_.Reports[1].Description.contains("damaged")) << report_.Reports[1].Description;
-    EXPECT_TRUE(report_.Reports[2].Description.contains("File not found")) << report_.Reports[2].Description;
+    EXPECT_TRUE(report_.Reports[0].Description.contains("password"))
+        << report_.Reports[0].Description;
+    EXPECT_TRUE(report_.Reports[1].Description.contains("damaged"))
+        << report_.Reports[1].Description;
+    EXPECT_TRUE(report_.Reports[2].Description.contains("File not found"))
+        << report_.Reports[2].Description;
     EXPECT_EQ(log_.last(), "notice Done.");
     const auto document = UnoObjectOf(result.TargetDocument);
     ASSERT_TRUE(document.is());
     EXPECT_EQ(SheetContents(document), (Rows{{"kept"}, {"kept"}}));
     CloseDocument(document);
     // The files it opened are not among the user's recent documents.
-    EXPECT_TRUE(RecentDocuments(*session).filter(folder_.path()).isEmpty()) << RecentDocuments(*session).join(' ').toStdString();
+    EXPECT_TRUE(RecentDocuments(*session).filter(folder_.path()).isEmpty())
+        << RecentDocuments(*session).join(' ').toStdString();
     // Started for this test and now showing nothing: it is ended, and given the time to go
     // by itself, so that it takes its pipes with it.
     session->Shutdown();
-    for (int i = 0; i < 200 && !ProcessesWhoseCommandLineHolds("name=" + settings.PipeName + ";").isEmpty(); ++i) {
+    for (int i = 0;
+         i < 200 && !ProcessesWhoseCommandLineHolds("name=" + settings.PipeName + ";").isEmpty();
+         ++i) {
         QThread::msleep(50);
     }
     KillSuiteOnPipe(settings.PipeName);

@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "bench/JoinCensus.h"
-#include "tests/support/FakeOfficeSuite.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
-#include "tests/support/Recorders.h"
 #include "engine/SheetAppender.h"
 #include "engine/TextImport.h"
+#include "tests/support/FakeOfficeSuite.h"
+#include "tests/support/Recorders.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -81,13 +81,19 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
     const std::vector<std::pair<int, int>> ends = {{2, 9}, {0, 0}, {4, 4}};
     for (int i = 1; i <= 3; ++i) {
         expected << "yield" << ServiceManager << PropertyStruct
-                 << QString("executeDispatch(Dispatcher2, SourceFrame, .uno:JumpToTable, \"\", 0, [Nr=%1:int])").arg(i)
+                 << QString(
+                        "executeDispatch(Dispatcher2, SourceFrame, .uno:JumpToTable, \"\", 0, "
+                        "[Nr=%1:int])")
+                        .arg(i)
                  << QString("getByIndex(%1)").arg(i - 1)
                  << QString("getCellRangeByPosition(Sheet%1, 0, 0, 0, 0)").arg(i)
                  << QString("createCursorByRange(Sheet%1, Range)").arg(i)
                  << "GotoEndOfUsedArea(false)"
                  << "RangeAddress"
-                 << QString("getCellRangeByPosition(Sheet%1, 0, 0, %2, %3)").arg(i).arg(ends[i - 1].first).arg(ends[i - 1].second)
+                 << QString("getCellRangeByPosition(Sheet%1, 0, 0, %2, %3)")
+                        .arg(i)
+                        .arg(ends[i - 1].first)
+                        .arg(ends[i - 1].second)
                  << "Select(SourceController, Range)"
                  << "getTransferable(SourceController)"
                  << "getController(TargetFrame)"
@@ -99,11 +105,18 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
     }
     expected << "Close(Source, 0)"
              // Calculation back on, the spare sheets, the window put back, the notice.
-             << "Sheets(Target)" << "getByIndex(0)" << "FindFormula(Sheet1)"
+             << "Sheets(Target)"
+             << "getByIndex(0)"
+             << "FindFormula(Sheet1)"
              << "enableAutomaticCalculation(Target, true)"
-             << "Sheets(Target)" << "removeByName(Sheet2)"
-             << "Sheets(Target)" << "removeByName(Sheet3)"
-             << "pointer 0" << "progress 0" << "text Progress Bar" << "notice Done.";
+             << "Sheets(Target)"
+             << "removeByName(Sheet2)"
+             << "Sheets(Target)"
+             << "removeByName(Sheet3)"
+             << "pointer 0"
+             << "progress 0"
+             << "text Progress Bar"
+             << "notice Done.";
     EXPECT_EQ(rig.log, expected);
     EXPECT_TRUE(rig.report.Reports.empty());
     EXPECT_EQ(rig.suite.TargetSheetsLeft(), QStringList{"Sheet1"});
@@ -118,14 +131,16 @@ TEST(JoinRun, ViewWithoutTransferableFallsBackToCopyAndPaste) {
     rig.run.Run();
 
     const QStringList moves = rig.Matching("executeDispatch");
-    EXPECT_EQ(moves, (QStringList{
-                         "executeDispatch(Dispatcher2, SourceFrame, .uno:JumpToTable, \"\", 0, [Nr=1:int])",
-                         "executeDispatch(Dispatcher2, SourceFrame, .uno:Copy, \"\", 0, [])",
-                         "executeDispatch(Dispatcher1, TargetFrame, .uno:Paste, \"\", 0, [])",
-                         "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToEndOfData, \"\", 0, [])",
-                         "executeDispatch(Dispatcher1, TargetFrame, .uno:GoDown, \"\", 0, [])",
-                         "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])",
-                     }));
+    EXPECT_EQ(
+        moves,
+        (QStringList{
+            "executeDispatch(Dispatcher2, SourceFrame, .uno:JumpToTable, \"\", 0, [Nr=1:int])",
+            "executeDispatch(Dispatcher2, SourceFrame, .uno:Copy, \"\", 0, [])",
+            "executeDispatch(Dispatcher1, TargetFrame, .uno:Paste, \"\", 0, [])",
+            "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToEndOfData, \"\", 0, [])",
+            "executeDispatch(Dispatcher1, TargetFrame, .uno:GoDown, \"\", 0, [])",
+            "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])",
+        }));
     EXPECT_TRUE(rig.Matching("insertTransferable").isEmpty());
 }
 
@@ -135,7 +150,8 @@ TEST(JoinRun, EmptyListCreatesTheDocumentThenSaysNoFilesAdded) {
     rig.run.Run();
 
     ASSERT_FALSE(rig.Matching("loadComponentFromURL(private:factory/scalc").isEmpty());
-    EXPECT_LT(rig.log.indexOf(rig.Matching("loadComponentFromURL").first()), rig.log.indexOf("notice No files added."));
+    EXPECT_LT(rig.log.indexOf(rig.Matching("loadComponentFromURL").first()),
+              rig.log.indexOf("notice No files added."));
     // Neither the bar nor the pointer was touched, and the spare sheets stay.
     EXPECT_TRUE(rig.Matching("progress").isEmpty());
     EXPECT_TRUE(rig.Matching("text").isEmpty());
@@ -216,12 +232,14 @@ TEST(JoinRun, SecondStartWhileRunningDoesNothing) {
 TEST(JoinRun, ProgressShowsEachFileAsItStarts) {
     const std::vector<std::pair<int, QStringList>> cases = {
         {3, {"progress 33", "progress 66", "progress 100", "progress 0"}},
-        {7, {"progress 14", "progress 28", "progress 42", "progress 57", "progress 71", "progress 85",
-             "progress 100", "progress 0"}},
+        {7,
+         {"progress 14", "progress 28", "progress 42", "progress 57", "progress 71", "progress 85",
+          "progress 100", "progress 0"}},
     };
     for (const auto& [files, expected] : cases) {
         Rig rig;
-        for (int i = 1; i <= files; ++i) rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 0, 0}});
+        for (int i = 1; i <= files; ++i)
+            rig.AddFile(QString("/data/f%1.ods").arg(i), {{0, 0, 0, 0}});
         rig.run.Run();
         EXPECT_EQ(rig.Matching("progress"), expected) << files << " files";
         QStringList started;
@@ -269,7 +287,8 @@ TEST(JoinRun, PositionNoLongerInTheListAppendsNothingForIt) {
     EXPECT_EQ(rig.Matching("loadComponentFromURL(file://").size(), 1);
     EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
     // The stale entry still shows the name of the file before it.
-    EXPECT_EQ(rig.Matching("text Processing"), (QStringList{"text Processing: a.ods", "text Processing: a.ods"}));
+    EXPECT_EQ(rig.Matching("text Processing"),
+              (QStringList{"text Processing: a.ods", "text Processing: a.ods"}));
 }
 
 TEST(JoinRun, BlockThatDoesNotFitIsReportedByFileAndSheetAndTheFileGoesOn) {
@@ -301,7 +320,8 @@ TEST(JoinRun, ABlockThatReachesTheLastRowExactlyFillsTheSheet) {
     // Ten rows end on the last row; nothing can follow them.
     EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
     ASSERT_EQ(rig.report.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(rig.report.Reports[0].Description.contains("\"Sheet2\" of /data/exact.ods")) << rig.report.Reports[0].Description;
+    EXPECT_TRUE(rig.report.Reports[0].Description.contains("\"Sheet2\" of /data/exact.ods"))
+        << rig.report.Reports[0].Description;
     EXPECT_TRUE(rig.report.Reports[0].Description.contains("filled to its last row"));
 }
 
@@ -357,7 +377,8 @@ TEST(JoinRun, LostSuiteOrClosedTargetEndsTheRunWithOneReport) {
         const char* Reason;
     };
     const std::vector<Case> cases = {
-        {"suite lost", [](Rig& rig) { rig.suite.LostAtLoadOf = "file:///data/f2.ods"; }, "gone away"},
+        {"suite lost", [](Rig& rig) { rig.suite.LostAtLoadOf = "file:///data/f2.ods"; },
+         "gone away"},
         {"target closed",
          [](Rig& rig) {
              int yields = 0;
@@ -380,13 +401,15 @@ TEST(JoinRun, LostSuiteOrClosedTargetEndsTheRunWithOneReport) {
         EXPECT_TRUE(text.contains(c.Reason)) << text;
         EXPECT_TRUE(text.contains("not joined: f2.ods, f3.ods, f4.ods")) << text;
         EXPECT_TRUE(result.Ended);
-        EXPECT_EQ(result.NotJoined, (QStringList{"/data/f2.ods", "/data/f3.ods", "/data/f4.ods"})) << c.Name;
+        EXPECT_EQ(result.NotJoined, (QStringList{"/data/f2.ods", "/data/f3.ods", "/data/f4.ods"}))
+            << c.Name;
         EXPECT_EQ(rig.Matching("loadComponentFromURL(file://").size(), 2) << c.Name;
         // Nothing more is asked of the suite; the window is ready for the next run.
         EXPECT_TRUE(rig.Matching("removeByName").isEmpty());
         EXPECT_TRUE(rig.Matching("FindFormula").isEmpty());
         EXPECT_TRUE(rig.Matching("notice").isEmpty()) << c.Name;
-        EXPECT_EQ(rig.log.mid(rig.log.size() - 3), (QStringList{"pointer 0", "progress 0", "text Progress Bar"}));
+        EXPECT_EQ(rig.log.mid(rig.log.size() - 3),
+                  (QStringList{"pointer 0", "progress 0", "text Progress Bar"}));
         EXPECT_FALSE(rig.run.JoinRunning());
     }
 }
@@ -417,7 +440,8 @@ TEST(JoinRun, CalculationIsOffWhileBlocksArriveAndStaysOffForFormulasThatFetch) 
 }
 
 TEST(FormulasReachingOut, WebFunctionsAndLinksToOtherComputers) {
-    const QRegularExpression pattern(FormulasReachingOut, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern(FormulasReachingOut,
+                                     QRegularExpression::CaseInsensitiveOption);
     const std::vector<std::pair<QString, bool>> cases = {
         {"=WEBSERVICE(\"http://example.org/\")", true},
         {"=FILTERXML(WEBSERVICE(A1);\"//x\")", true},
@@ -446,7 +470,8 @@ TEST(JoinRun, FileThatYieldsNoCellIsReportedUnlessItSaysItIsEmpty) {
             EXPECT_TRUE(rig.report.Reports.empty());
         } else {
             ASSERT_EQ(rig.report.Steps(), std::vector<int>{128}) << stated;
-            EXPECT_TRUE(rig.report.Reports[0].Description.contains("No cell could be read from /data/blank.xlsx"));
+            EXPECT_TRUE(rig.report.Reports[0].Description.contains(
+                "No cell could be read from /data/blank.xlsx"));
         }
         EXPECT_EQ(rig.Matching("Close(Source, 0)").size(), 1);
     }
@@ -471,7 +496,8 @@ TEST(JoinRun, ReferencesToOtherFilesAreKeptBlockByBlockOrReported) {
     failing.suite.KeepingFails = "no cache";
     failing.run.Run();
     ASSERT_EQ(failing.report.Steps(), (std::vector<int>{128, 128}));
-    EXPECT_TRUE(failing.report.Reports[1].Description.contains("\"Sheet2\" of /data/links.ods was joined"));
+    EXPECT_TRUE(
+        failing.report.Reports[1].Description.contains("\"Sheet2\" of /data/links.ods was joined"));
     EXPECT_EQ(failing.Matching("insertTransferable").size(), 2);
 }
 
@@ -498,12 +524,21 @@ TEST(TextImport, EncodingAndSeparatorFromTheFirstBytes) {
     };
     const std::vector<Case> cases = {
         {"utf-8", "Name,City\n\xC3\x85sa,Malm\xC3\xB6\n", true, {Encoding::Utf8, ','}},
-        {"byte-order mark", "\xEF\xBB\xBFName;City\n\xC3\x85sa;Malm\xC3\xB6\n", true, {Encoding::Utf8, ';'}},
+        {"byte-order mark",
+         "\xEF\xBB\xBFName;City\n\xC3\x85sa;Malm\xC3\xB6\n",
+         true,
+         {Encoding::Utf8, ';'}},
         {"windows-1252", "Name;City\n\xC5sa;Malm\xF6\n", true, {Encoding::Legacy, ';'}},
         {"overlong utf-8 is not utf-8", "a,\xC0\xAF\n", true, {Encoding::Legacy, ','}},
         {"tabs", "a\tb\tc\n1\t2\t3\n", true, {Encoding::Utf8, '\t'}},
-        {"decimal commas in semicolon fields", "a;b\n1,5;2,5\n3,25;4\n", true, {Encoding::Utf8, ';'}},
-        {"separators inside quotes do not count", "\"x;y;z\",b\n\"1;2\",3\n", true, {Encoding::Utf8, ','}},
+        {"decimal commas in semicolon fields",
+         "a;b\n1,5;2,5\n3,25;4\n",
+         true,
+         {Encoding::Utf8, ';'}},
+        {"separators inside quotes do not count",
+         "\"x;y;z\",b\n\"1;2\",3\n",
+         true,
+         {Encoding::Utf8, ','}},
         {"a quoted line break", "a;b\n\"two\nlines\";c\n", true, {Encoding::Utf8, ';'}},
         {"one column", "only\nvalues\n", true, {Encoding::Utf8, ','}},
         {"empty", "", true, {Encoding::Utf8, ','}},
@@ -511,7 +546,8 @@ TEST(TextImport, EncodingAndSeparatorFromTheFirstBytes) {
         {"cut short", "a;b\nc;d\n\xC3\x85,\xC3", false, {Encoding::Utf8, ';'}},
         {"cut short but complete", "a;b\n\xC3", true, {Encoding::Legacy, ';'}},
     };
-    for (const Case& c : cases) EXPECT_EQ(DetectTextImport(c.Sample, c.Complete), c.Expected) << c.Name;
+    for (const Case& c : cases)
+        EXPECT_EQ(DetectTextImport(c.Sample, c.Complete), c.Expected) << c.Name;
 }
 
 TEST(FileUrl, PercentEncodesTheAbsolutePath) {
@@ -522,7 +558,8 @@ TEST(FileUrl, PercentEncodesTheAbsolutePath) {
         {"/data/what?.ods", "file:///data/what%3F.ods"},
         {"/data/Übersicht.ods", "file:///data/%C3%9Cbersicht.ods"},
     };
-    for (const auto& [path, url] : cases) EXPECT_EQ(FileUrlFromPath(path), url) << path.toStdString();
+    for (const auto& [path, url] : cases)
+        EXPECT_EQ(FileUrlFromPath(path), url) << path.toStdString();
     EXPECT_THROW(FileUrlFromPath("relative.ods"), RunTimeError);
     EXPECT_THROW(FileUrlFromPath(""), RunTimeError);
 }
@@ -530,7 +567,8 @@ TEST(FileUrl, PercentEncodesTheAbsolutePath) {
 TEST(FileUrl, AppenderLeavesTheUrlInTheCallersVariable) {
     QStringList log;
     FakeOfficeSuite suite(log);
-    SheetAppender appender(suite, [] {}, [](const QString&) {});
+    SheetAppender appender(
+        suite, [] {}, [](const QString&) {});
     QString path = "/data/no such.ods";
     EXPECT_THROW(appender.AppendCalcFile(SuiteRef(), SuiteRef(), path), RunTimeError);
     EXPECT_EQ(path, "file:///data/no%20such.ods");

@@ -34,11 +34,21 @@ struct ListRig {
     }
     void Run(Command command) {
         switch (command) {
-            case Command::DoubleClick: commands.RemoveSelected(Location::ListView1DblClick); break;
-            case Command::DeleteKey: commands.RemoveSelected(Location::ListView1KeyDown); break;
-            case Command::MoveUp: commands.MoveUp(); break;
-            case Command::MoveDown: commands.MoveDown(); break;
-            case Command::Clear: commands.ClearList(); break;
+            case Command::DoubleClick:
+                commands.RemoveSelected(Location::ListView1DblClick);
+                break;
+            case Command::DeleteKey:
+                commands.RemoveSelected(Location::ListView1KeyDown);
+                break;
+            case Command::MoveUp:
+                commands.MoveUp();
+                break;
+            case Command::MoveDown:
+                commands.MoveDown();
+                break;
+            case Command::Clear:
+                commands.ClearList();
+                break;
         }
     }
 };
@@ -73,7 +83,11 @@ TEST(ListCommands, EditTheListAndItsViewAsTheStepsSay) {
         {"down from top", Abc, 1, Command::MoveDown, {"b.ods", "a.ods", "c.ods"}, MovedTo(2)},
         {"down from middle", Abc, 2, Command::MoveDown, {"a.ods", "c.ods", "b.ods"}, MovedTo(3)},
         {"down at bottom", Abc, 3, Command::MoveDown, Abc, {"focus"}},
-        {"down past a duplicate", {"a", "b", "a"}, 1, Command::MoveDown, {"b", "a", "a"},
+        {"down past a duplicate",
+         {"a", "b", "a"},
+         1,
+         Command::MoveDown,
+         {"b", "a", "a"},
          MovedTo(2)},
         {"clear", Abc, 2, Command::Clear, {}, none},
         {"remove, none selected", Abc, 0, Command::DoubleClick, Abc, none},
@@ -129,10 +143,20 @@ TEST(ListCommands, FailingStepIsReportedWithItsNumberAndTheNextRuns) {
         QStringList Calls;
     };
     const Case cases[] = {
-        {"select after up", Command::MoveUp, "select", Location::PushButton3Click, {112},
-         {"b.ods", "a.ods", "c.ods"}, {"scroll 1", "focus"}},
-        {"select after down", Command::MoveDown, "select", Location::PushButton5Click, {112},
-         {"a.ods", "c.ods", "b.ods"}, {"scroll 3", "focus"}},
+        {"select after up",
+         Command::MoveUp,
+         "select",
+         Location::PushButton3Click,
+         {112},
+         {"b.ods", "a.ods", "c.ods"},
+         {"scroll 1", "focus"}},
+        {"select after down",
+         Command::MoveDown,
+         "select",
+         Location::PushButton5Click,
+         {112},
+         {"a.ods", "c.ods", "b.ods"},
+         {"scroll 3", "focus"}},
         {"remove", Command::DeleteKey, "remove", Location::ListView1KeyDown, {104}, Abc, {}},
         // A failed test counts as passed: "waiting" and "empty" then stop the command.
         {"pointer", Command::Clear, "", Location::PushButton6Click, {100}, Abc, {}},
@@ -154,9 +178,8 @@ TEST(ListCommands, FailingStepIsReportedWithItsNumberAndTheNextRuns) {
 TEST(InputList, PositionsOutsideTheListAreRefused) {
     InputList list({"a", "b"});
     const std::function<void()> calls[] = {
-        [&] { list.TextAt(0); },         [&] { list.TextAt(3); },
-        [&] { list.RemoveAt(3); },       [&] { list.InsertAt(4, "x"); },
-        [&] { list.Select(0); },         [&] { list.SetTextAt(3, "x"); },
+        [&] { list.TextAt(0); },        [&] { list.TextAt(3); }, [&] { list.RemoveAt(3); },
+        [&] { list.InsertAt(4, "x"); }, [&] { list.Select(0); }, [&] { list.SetTextAt(3, "x"); },
     };
     for (const auto& call : calls) {
         try {
@@ -261,18 +284,34 @@ TEST(AddCalcFiles, AppendsTheChosenFilesAfterTheEntries) {
     };
     const Case cases[] = {
         {"cancel", {"/old.ods"}, {}, PathStyle::Posix, "", {"/old.ods"}},
-        {"one file kept as chosen", {}, {R"(C:\Data\\a.ods)"}, PathStyle::Windows,
-         R"(C:\Data\\a.ods)", {R"(C:\Data\\a.ods)"}},
-        {"several in the root", {}, {"/a.ods", "/b.ods"}, PathStyle::Posix,
-         nul({"/", "a.ods", "b.ods"}), {"/a.ods", "/b.ods"}},
-        {"several in a drive root", {}, {R"(C:\a.ods)", R"(C:\b.ods)"}, PathStyle::Windows,
-         nul({R"(C:\)", "a.ods", "b.ods"}), {R"(C:\a.ods)", R"(C:\b.ods)"}},
-        {"several in a network folder", {},
-         {R"(\\server\share\a.ods)", R"(\\server\share\b.ods)"}, PathStyle::Windows,
+        {"one file kept as chosen",
+         {},
+         {R"(C:\Data\\a.ods)"},
+         PathStyle::Windows,
+         R"(C:\Data\\a.ods)",
+         {R"(C:\Data\\a.ods)"}},
+        {"several in the root",
+         {},
+         {"/a.ods", "/b.ods"},
+         PathStyle::Posix,
+         nul({"/", "a.ods", "b.ods"}),
+         {"/a.ods", "/b.ods"}},
+        {"several in a drive root",
+         {},
+         {R"(C:\a.ods)", R"(C:\b.ods)"},
+         PathStyle::Windows,
+         nul({R"(C:\)", "a.ods", "b.ods"}),
+         {R"(C:\a.ods)", R"(C:\b.ods)"}},
+        {"several in a network folder",
+         {},
+         {R"(\\server\share\a.ods)", R"(\\server\share\b.ods)"},
+         PathStyle::Windows,
          nul({R"(\\server\share)", "a.ods", "b.ods"}),
          {R"(\\server\share\a.ods)", R"(\\server\share\b.ods)"}},
-        {"several after the entries, in order", {"/old.ods"},
-         {"/d/c.ods", "/d/a.ods", "/d/b.ods"}, PathStyle::Posix,
+        {"several after the entries, in order",
+         {"/old.ods"},
+         {"/d/c.ods", "/d/a.ods", "/d/b.ods"},
+         PathStyle::Posix,
          nul({"/d", "c.ods", "a.ods", "b.ods"}),
          {"/old.ods", "/d/c.ods", "/d/a.ods", "/d/b.ods"}},
     };

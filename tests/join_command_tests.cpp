@@ -1,7 +1,8 @@
 // tessaly-join: its command line, and the real program end to end.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +15,12 @@
 #include <algorithm>
 #include <functional>
 
-#include <signal.h>
-
-#include "tools/tessaly-join/JoinCommand.h"
 #include "tests/support/LoopbackServer.h"
-#include "tools/tessaly-join/OutputFile.h"
+#include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/Recorders.h"
-#include "tests/support/OfficeFixtures.h"
+#include "tools/tessaly-join/JoinCommand.h"
+#include "tools/tessaly-join/OutputFile.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -55,7 +54,8 @@ mode_t CurrentTestUmask() {
 }
 
 TEST(JoinArguments, ParsesOptionsAndKeepsInputOrder) {
-    const JoinArguments a = ParseJoinArguments({"tessaly-join", "-o", "/out/r.ods", "/in/b.ods", "/in/a.ods"});
+    const JoinArguments a =
+        ParseJoinArguments({"tessaly-join", "-o", "/out/r.ods", "/in/b.ods", "/in/a.ods"});
     EXPECT_TRUE(a.Error.isEmpty());
     EXPECT_FALSE(a.Visible);
     EXPECT_EQ(a.Output, "/out/r.ods");
@@ -81,7 +81,8 @@ TEST(JoinArguments, RejectsUnusableCommandLines) {
         {"tessaly-join", "-vh"},
     };
     for (const QStringList& arguments : cases) {
-        EXPECT_FALSE(ParseJoinArguments(arguments).Error.isEmpty()) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(ParseJoinArguments(arguments).Error.isEmpty())
+            << arguments.join(' ').toStdString();
     }
 }
 
@@ -105,15 +106,17 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     const QString single = tree.filePath("notes.txt");
 
     EXPECT_EQ(ExpandInputs({single, tree.path()}, "ods", report),
-              (QStringList{single, tree.filePath("a.ODS"), tree.filePath("b.ods"), tree.filePath("sub/c.ods"),
-                           tree.filePath("sub/deeper/d.ods")}));
+              (QStringList{single, tree.filePath("a.ODS"), tree.filePath("b.ods"),
+                           tree.filePath("sub/c.ods"), tree.filePath("sub/deeper/d.ods")}));
     EXPECT_EQ(ExpandInputs({tree.filePath("sub")}, "*", report).size(), 2);
     EXPECT_TRUE(ExpandInputs({tree.filePath("sub")}, "xlsx", report).isEmpty());
     EXPECT_TRUE(report.Reports.empty());
 
-    const JoinArguments parsed = ParseJoinArguments({"tessaly-join", "-e", "*", "-o", "/o.ods", "/in"});
+    const JoinArguments parsed =
+        ParseJoinArguments({"tessaly-join", "-e", "*", "-o", "/o.ods", "/in"});
     EXPECT_EQ(parsed.Extension, "*");
-    EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"}).Error.isEmpty());
+    EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"})
+                     .Error.isEmpty());
 }
 
 TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
@@ -144,7 +147,8 @@ private:
 struct Placing {
     Placing() { WriteBytes(saved, "new bytes"); }
     QStringList Entries() const {
-        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     QTemporaryDir folder, savedFolder, elsewhere;
     QString saved = savedFolder.filePath("saved.ods");
@@ -161,7 +165,9 @@ TEST(FileBeside, NameIsRandomAndTheFileOnlyOurs) {
         for (const FileBeside* file : {&first, &second}) {
             const QFileInfo info(file->Path());
             EXPECT_EQ(info.absolutePath(), p.folder.path());
-            EXPECT_TRUE(QRegularExpression(R"(^\.out\.[A-Za-z0-9]{6}\.ods$)").match(info.fileName()).hasMatch())
+            EXPECT_TRUE(QRegularExpression(R"(^\.out\.[A-Za-z0-9]{6}\.ods$)")
+                            .match(info.fileName())
+                            .hasMatch())
                 << info.fileName().toStdString();
             EXPECT_EQ(ModeOf(file->Path()), 0600);
         }
@@ -176,7 +182,8 @@ TEST(FileBeside, RemovesOnlyTheFileItCreated) {
         FileBeside temporary(p.output);
         name = temporary.Path();
         const QString moved = p.elsewhere.filePath("moved");
-        ASSERT_EQ(::rename(QFile::encodeName(name).constData(), QFile::encodeName(moved).constData()), 0);
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(name).constData(), QFile::encodeName(moved).constData()), 0);
         WriteBytes(name, "someone else's");
     }
     EXPECT_EQ(ReadBytes(name), "someone else's");
@@ -241,7 +248,8 @@ TEST(PlaceOutputFile, AFailureLeavesTheOutputAsItWasAndNothingBeside) {
     // Root writes into read-only folders too.
     if (::geteuid() != 0) {
         cases.push_back({"output's folder read-only", [](Placing& p) {
-                             ASSERT_EQ(::chmod(QFile::encodeName(p.folder.path()).constData(), 0500), 0);
+                             ASSERT_EQ(
+                                 ::chmod(QFile::encodeName(p.folder.path()).constData(), 0500), 0);
                          }});
     }
     for (const Case& c : cases) {
@@ -251,8 +259,9 @@ TEST(PlaceOutputFile, AFailureLeavesTheOutputAsItWasAndNothingBeside) {
         ASSERT_EQ(::chmod(QFile::encodeName(p.output).constData(), 0640), 0);
         c.Before(p);
         auto outputState = [&] {
-            return std::make_pair(QFileInfo(p.output).isDir() ? QByteArray("(folder)") : ReadBytes(p.output),
-                                  ModeOf(p.output));
+            return std::make_pair(
+                QFileInfo(p.output).isDir() ? QByteArray("(folder)") : ReadBytes(p.output),
+                ModeOf(p.output));
         };
         const auto before = outputState();
 
@@ -341,7 +350,8 @@ TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
         EXPECT_TRUE(o.Err.contains("[1/2] Processing: a.ods")) << o.Err.toStdString();
         EXPECT_TRUE(o.Err.contains("[2/2] Processing: b b.ods"));
         EXPECT_TRUE(o.Err.contains("Done."));
-        EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}})) << name;
+        EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}}))
+            << name;
     }
     // Nothing but the output was left in the folder.
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden),
@@ -354,7 +364,8 @@ TEST_F(JoinProgram, BadInputIsReportedAndTheOthersStillJoined) {
     const Outcome o = Run({"-o", output, a_, folder_.filePath("missing.ods"), b_});
 
     EXPECT_EQ(o.ExitCode, JoinExit::StepsFailed);
-    EXPECT_TRUE(o.Err.contains("File not found: " + folder_.filePath("missing.ods"))) << o.Err.toStdString();
+    EXPECT_TRUE(o.Err.contains("File not found: " + folder_.filePath("missing.ods")))
+        << o.Err.toStdString();
     EXPECT_TRUE(o.Err.contains("in Tessaly2021/08/31.Form1.PushButton2_Click at line 128"));
     EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}}));
 }
@@ -380,7 +391,8 @@ TEST_F(JoinProgram, ExitCodesForHelpVersionAndBadUsage) {
     EXPECT_TRUE(version.Out.startsWith("tessaly-join "));
     EXPECT_EQ(Run({}).ExitCode, JoinExit::BadUsage);
     EXPECT_EQ(Run({"-o", folder_.filePath("out.txt"), a_}).ExitCode, JoinExit::BadUsage);
-    EXPECT_EQ(Run({"-o", folder_.filePath("no such folder/out.ods"), a_}).ExitCode, JoinExit::BadUsage);
+    EXPECT_EQ(Run({"-o", folder_.filePath("no such folder/out.ods"), a_}).ExitCode,
+              JoinExit::BadUsage);
 }
 
 // A name derived from the process id can be known before the run: another user of a shared
@@ -417,7 +429,9 @@ TEST_F(JoinProgram, SavesThroughAPrivateFolderAndNeverThroughAPlantedLink) {
     EXPECT_EQ(ModeOf(victim), 0600);
     EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}}));
     EXPECT_EQ(ModeOf(output), 0666 & ~CurrentTestUmask());
-    EXPECT_TRUE(QDir(temporaryFolder.path()).entryList({"tessaly-join-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(temporaryFolder.path())
+                    .entryList({"tessaly-join-*"}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(JoinProgram, LeavesNoSuiteRunning) {
@@ -439,7 +453,8 @@ TEST_F(JoinProgram, NothingJoinedLeavesAnExistingOutputAsItWas) {
     // An empty argument must not stand for the current folder, which holds a.ods.
     workingFolder_ = folder_.path();
 
-    for (const QStringList& inputs : {QStringList{folder_.filePath("missing.ods")}, QStringList{""}}) {
+    for (const QStringList& inputs :
+         {QStringList{folder_.filePath("missing.ods")}, QStringList{""}}) {
         const Outcome o = Run(QStringList{"-o", output} + inputs);
 
         EXPECT_EQ(o.ExitCode, JoinExit::NothingWritten) << o.Err.toStdString();
@@ -471,7 +486,8 @@ TEST_F(JoinProgram, SuiteThatGoesAwayMidRunWritesNothing) {
         EXPECT_FALSE(QFile::exists(output));
         EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
         // Inputs are opened read-only: an interrupted run leaves no lock file beside them.
-        EXPECT_TRUE(QDir(folder_.path()).entryList({".~lock*"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(
+            QDir(folder_.path()).entryList({".~lock*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
 }
 
@@ -558,7 +574,8 @@ TEST_F(JoinProgram, NothingWrittenLeavesTheOutputAsItWasAndNoPartialFile) {
 TEST_F(JoinProgram, JoiningAndSavingFetchNothingFromTheNetwork) {
     LoopbackServer server;
     const QString web = folder_.filePath("web.ods");
-    WriteSpreadsheet(web, {{"S", {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"}, {"B1", "=A1&\"!\""}}}});
+    WriteSpreadsheet(
+        web, {{"S", {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"}, {"B1", "=A1&\"!\""}}}});
     ASSERT_GT(server.Requests(), 0);
     server.ResetCount();
     const QString output = folder_.filePath("out.ods");

@@ -4,15 +4,15 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "filelist/InputList.h"
-#include "scan/RealFileSystem.h"
-#include "tests/support/RecordingBoxes.h"
-#include "tests/support/RecordingShell.h"
-#include "tests/support/Recorders.h"
-#include "tests/support/TempTree.h"
-#include "app/startup/SampleFiles.h"
 #include "app/shared/Settings.h"
 #include "app/shared/Windows1252.h"
+#include "app/startup/SampleFiles.h"
+#include "filelist/InputList.h"
+#include "scan/RealFileSystem.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/RecordingBoxes.h"
+#include "tests/support/RecordingShell.h"
+#include "tests/support/TempTree.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -147,7 +147,8 @@ TEST(SampleFiles, AsksWhetherToOpenTheFolderWhateverWasLoaded) {
         s.Add("a.ods");
         if (c.recorded) s.Record();
         s.Boxes.AnswerYes = c.yes;
-        if (c.shellFails) s.Desktop.Failure = std::make_exception_ptr(RunTimeError("No file manager"));
+        if (c.shellFails)
+            s.Desktop.Failure = std::make_exception_ptr(RunTimeError("No file manager"));
 
         s.Press();
         EXPECT_EQ(s.List.Texts(), c.loaded ? QStringList{s.Path("a.ods")} : QStringList{});

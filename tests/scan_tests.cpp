@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/FakeFileSystem.h"
 #include "scan/FolderEnumeration.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
+#include "scan/Wildcard.h"
+#include "tests/support/FakeFileSystem.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempTree.h"
-#include "scan/Wildcard.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

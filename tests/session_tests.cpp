@@ -2,9 +2,8 @@
 // Real headless suites of their own, stand-ins for a start program that fails, and sockets
 // that take the suite's pipe first.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -28,12 +27,12 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/OfficeFixtures.h"
-#include "tests/support/Processes.h"
-#include "tests/support/QtPrinting.h"
 #include "engine/SofficeProcess.h"
 #include "engine/UnoOfficeSuite.h"
 #include "engine/UnoSession.h"
+#include "tests/support/OfficeFixtures.h"
+#include "tests/support/Processes.h"
+#include "tests/support/QtPrinting.h"
 
 extern char** environ;
 
@@ -51,7 +50,8 @@ QByteArray ReadAll(const QString& path) {
 
 /// The processes of a process group that have not ended (zombies count as ended).
 QList<int> LiveProcessesInGroup(pid_t group) {
-    return FindProcesses([&](const ProcessInfo& process) { return process.Group == group && process.State != 'Z'; });
+    return FindProcesses(
+        [&](const ProcessInfo& process) { return process.Group == group && process.State != 'Z'; });
 }
 
 /// Waits, within a generous bound, until `done` is true; gives whether it came true.
@@ -78,7 +78,8 @@ struct SuiteTraces {
         for (const QString& path : Sockets) {
             if (QFileInfo::exists(path)) left << path;
         }
-        if (!TemporaryFolder.isEmpty() && QFileInfo::exists(TemporaryFolder)) left << TemporaryFolder;
+        if (!TemporaryFolder.isEmpty() && QFileInfo::exists(TemporaryFolder))
+            left << TemporaryFolder;
         return left;
     }
 };
@@ -92,7 +93,8 @@ SuiteTraces TracesOfSuite(const QString& fragment) {
     if (pids.isEmpty()) return traces;
     traces.Pid = pids.first();
     QSet<QByteArray> inodes;
-    QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(traces.Pid), QDir::Files | QDir::System);
+    QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(traces.Pid),
+                             QDir::Files | QDir::System);
     while (descriptors.hasNext()) {
         const QByteArray target = QFile::encodeName(QFile::symLinkTarget(descriptors.next()));
         const qsizetype at = target.indexOf("socket:[");
@@ -104,7 +106,8 @@ SuiteTraces TracesOfSuite(const QString& fragment) {
             traces.Sockets << QFile::decodeName(fields[7]);
         }
     }
-    for (const QByteArray& entry : ReadAll(QStringLiteral("/proc/%1/environ").arg(traces.Pid)).split('\0')) {
+    for (const QByteArray& entry :
+         ReadAll(QStringLiteral("/proc/%1/environ").arg(traces.Pid)).split('\0')) {
         if (entry.startsWith("TMPDIR=")) traces.TemporaryFolder = QFile::decodeName(entry.mid(7));
     }
     traces.Sockets.removeDuplicates();
@@ -148,7 +151,8 @@ public:
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path_.constData(), sizeof(address.sun_path) - 1);
         ::unlink(path_.constData());
-        bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        bound_ = fd_ >= 0 &&
+                 bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
                  listen(fd_, 8) == 0;
     }
     ~Squatter() {
@@ -276,7 +280,8 @@ TEST(SuitePipe, OnlyASocketOfOursThatOthersCannotWriteIsUsed) {
 class SquattedPipe : public testing::Test {
 protected:
     void SetUp() override {
-        WriteScript(folder_.filePath("soffice"), "touch '" + QFile::encodeName(Marker()) + "'\nexec sleep 600\n");
+        WriteScript(folder_.filePath("soffice"),
+                    "touch '" + QFile::encodeName(Marker()) + "'\nexec sleep 600\n");
         settings_.SuiteMode = SuiteSettings::Mode::UserSuite;
         settings_.PipeName = PrivatePipeName("tessaly-squat-test");
         settings_.SofficePath = folder_.filePath("soffice");
@@ -404,11 +409,15 @@ TEST(SuiteStart, StartProgramThatFailsSaysWhatHappened) {
         QString reason;
     } cases[] = {
         {"stops with an error", "exit 1\n", Forever, SuitePresence::State::NotAnswering,
-         "LibreOffice (" + folder.filePath("stops with an error") + ") did not start: it stopped with exit code 1"},
+         "LibreOffice (" + folder.filePath("stops with an error") +
+             ") did not start: it stopped with exit code 1"},
         {"hangs", "echo $$ > '" + QFile::encodeName(groupFile) + "'\nsleep 600\n", 1000,
          SuitePresence::State::NotAnswering,
          "LibreOffice (" + folder.filePath("hangs") + ") did not answer within 1 second"},
-        {"missing", {}, Forever, SuitePresence::State::NotInstalled,
+        {"missing",
+         {},
+         Forever,
+         SuitePresence::State::NotInstalled,
          "LibreOffice is not installed: there is no program " + folder.filePath("missing")},
     };
     for (const auto& c : cases) {
@@ -420,7 +429,8 @@ TEST(SuiteStart, StartProgramThatFailsSaysWhatHappened) {
         settings.SofficePath = folder.filePath(c.name);
         settings.StartTimeoutMs = c.startLimitMs;
 
-        const SuitePresence presence = UnoOfficeSuite(std::make_shared<UnoSession>(settings)).Reachable();
+        const SuitePresence presence =
+            UnoOfficeSuite(std::make_shared<UnoSession>(settings)).Reachable();
 
         EXPECT_EQ(presence.Found, c.found);
         EXPECT_EQ(presence.Reason, c.reason);
@@ -525,7 +535,8 @@ TEST(PrivateSuite, SuiteKilledWhileCallsGoOnIsALostConnectionEveryTime) {
         const SuiteTraces traces = TracesOfSuite(PipeArgument(settings.PipeName));
         ASSERT_GT(traces.Pid, 0);
 
-        for (int call = 0; call < round; ++call) suite.createInstance(manager, "com.sun.star.frame.DispatchHelper");
+        for (int call = 0; call < round; ++call)
+            suite.createInstance(manager, "com.sun.star.frame.DispatchHelper");
         ::kill(-traces.Pid, SIGKILL);
         int lost = 0;
         int answered = 0;
@@ -575,13 +586,14 @@ TEST(JoinCommand, InterruptedJoinLeavesNoSuiteAndNoPipe) {
         progress += join.readAllStandardError();
     }
     ASSERT_TRUE(progress.contains("Processing: ")) << progress.toStdString();
-    const SuiteTraces traces =
-        TracesOfSuite(QStringLiteral("name=tessaly-join-%1-%2-").arg(getuid()).arg(join.processId()));
+    const SuiteTraces traces = TracesOfSuite(
+        QStringLiteral("name=tessaly-join-%1-%2-").arg(getuid()).arg(join.processId()));
     ::kill(pid_t(join.processId()), SIGTERM);
     ASSERT_TRUE(join.waitForFinished(60000));
 
     EXPECT_EQ(join.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(join.exitCode(), 128 + SIGTERM) << (progress + join.readAllStandardError()).toStdString();
+    EXPECT_EQ(join.exitCode(), 128 + SIGTERM)
+        << (progress + join.readAllStandardError()).toStdString();
     ASSERT_GT(traces.Pid, 0) << "the suite was not found while the join ran";
     EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
     EXPECT_FALSE(traces.Sockets.isEmpty());

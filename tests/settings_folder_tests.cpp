@@ -40,8 +40,8 @@ TEST(IniSettingsStore, KeepsAnyTextUnderItsKeyAcrossStores) {
 
     QString everyCode;
     for (int code = 1; code <= 255; ++code) everyCode += QChar(code);
-    const QString texts[] = {everyCode,    "a|b\rc\r\nd\n", "",     " padded ",    "a, b",
-                             "x=y;z",      "@Invalid()",    "true", "back\\slash", "\"q\"",
+    const QString texts[] = {everyCode,     "a|b\rc\r\nd\n", "",     " padded ",    "a, b",
+                             "x=y;z",       "@Invalid()",    "true", "back\\slash", "\"q\"",
                              "/home/ä ö/📁", "[Tessaly]"};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
@@ -91,8 +91,9 @@ TEST(IniSettingsStore, WriteThatCannotBeStoredThrows) {
 namespace {
 
 const QStringList Files = {
-    "a.ods", "B.ODS", "notes.txt", "README", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods",
-    "sub2/e.txt", "sub2/~f.txt", "empty/", "bare/nothing/",
+    "a.ods",       "B.ODS",     "notes.txt",        "README",
+    "~lock.ods",   "sub/c.ods", "sub/deeper/d.ods", "sub2/e.txt",
+    "sub2/~f.txt", "empty/",    "bare/nothing/",
 };
 
 // An input list that logs each append with the window's other calls, and can refuse one.
@@ -111,7 +112,9 @@ private:
 };
 
 struct FolderRig : InputBox, FolderChooser, SettingsStore {
-    explicit FolderRig(const QString& settingsFolder) : store(settingsFolder) { pointer.Log = &log; }
+    explicit FolderRig(const QString& settingsFolder) : store(settingsFolder) {
+        pointer.Log = &log;
+    }
 
     QStringList log;
     IniSettingsStore store;
@@ -124,8 +127,9 @@ struct FolderRig : InputBox, FolderChooser, SettingsStore {
     QString folder;
 
     QString Ask(const QString& prompt, const QString& title, const QString& defaultText) override {
-        EXPECT_EQ(prompt, "Enter file extension to load:\r\r(* for all files, txt for all txt "
-                          "files, doc for all doc files, etc.)");
+        EXPECT_EQ(prompt,
+                  "Enter file extension to load:\r\r(* for all files, txt for all txt "
+                  "files, doc for all doc files, etc.)");
         EXPECT_EQ(title, "Tessaly Title");
         log << "ask " + defaultText;
         return answer;
@@ -185,34 +189,46 @@ TEST(PushButton4Click, RemembersTheAnswersAndAddsTheMatchingFilesBreadthFirst) {
         QStringList Added;
     };
     const Case runs[] = {
-        {"first run", "txt", root,
+        {"first run",
+         "txt",
+         root,
          QStringList{"ask ods", "save Extension=txt", "choose ", "save LastFolder=" + root} +
              scanned,
          {"notes.txt", "sub2/e.txt"}},
         {"cancelled extension", "", "", {"ask txt"}, {}},
-        {"new extension, cancelled folder", "xls", "",
-         {"ask txt", "save Extension=xls", "choose " + root}, {}},
-        {"no matching file", "xls", root,
-         QStringList{"ask xls", "save Extension=xls", "choose " + root,
-                     "save LastFolder=" + root} + scanned,
+        {"new extension, cancelled folder",
+         "xls",
+         "",
+         {"ask txt", "save Extension=xls", "choose " + root},
+         {}},
+        {"no matching file",
+         "xls",
+         root,
+         QStringList{"ask xls", "save Extension=xls", "choose " + root, "save LastFolder=" + root} +
+             scanned,
          {}},
         {"another case", "ODS", root,
-         QStringList{"ask xls", "save Extension=ODS", "choose " + root,
-                     "save LastFolder=" + root} + scanned,
+         QStringList{"ask xls", "save Extension=ODS", "choose " + root, "save LastFolder=" + root} +
+             scanned,
          ods},
         {"same again, the folder ending in a separator", "ODS", root + "/",
          QStringList{"ask ODS", "save Extension=ODS", "choose " + root,
-                     "save LastFolder=" + root + "/"} + scanned,
+                     "save LastFolder=" + root + "/"} +
+             scanned,
          ods},
-        {"every file", "*", sub,
+        {"every file",
+         "*",
+         sub,
          QStringList{"ask ODS", "save Extension=*", "choose " + root + "/",
-                     "save LastFolder=" + sub} + scanned,
+                     "save LastFolder=" + sub} +
+             scanned,
          {"sub/c.ods", "sub/deeper/d.ods"}},
-        {"every file, from the top", "*", root,
-         QStringList{"ask *", "save Extension=*", "choose " + sub,
-                     "save LastFolder=" + root} + scanned,
-         {"a.ods", "B.ODS", "notes.txt", "README", "sub/c.ods", "sub2/e.txt",
-          "sub/deeper/d.ods"}},
+        {"every file, from the top",
+         "*",
+         root,
+         QStringList{"ask *", "save Extension=*", "choose " + sub, "save LastFolder=" + root} +
+             scanned,
+         {"a.ods", "B.ODS", "notes.txt", "README", "sub/c.ods", "sub2/e.txt", "sub/deeper/d.ods"}},
     };
     QStringList all;
     for (const Case& c : runs) {
@@ -239,9 +255,15 @@ TEST(PushButton4Click, FailuresAreReportedAndTheRunGoesOnToTheDefaultPointer) {
         QStringList Added;
     };
     const Case cases[] = {
-        {"settings cannot be stored", settingsFolder.filePath("file/x"), "", {100, 334},
+        {"settings cannot be stored",
+         settingsFolder.filePath("file/x"),
+         "",
+         {100, 334},
          {"a.ods", "B.ODS", "sub/c.ods", "sub/deeper/d.ods"}},
-        {"a file cannot be appended", settingsFolder.path(), "B.ODS", {132},
+        {"a file cannot be appended",
+         settingsFolder.path(),
+         "B.ODS",
+         {132},
          {"a.ods", "sub/c.ods", "sub/deeper/d.ods"}},
     };
     for (const Case& c : cases) {
@@ -267,7 +289,8 @@ TEST(ShellDrop, OnlyAListOfLocalFilesIsAccepted) {
     };
     const QString uris = "text/uri-list";
     const Case cases[] = {
-        {"files in drop order", uris,
+        {"files in drop order",
+         uris,
          "file:///b/z.ods\r\nfile:///a/%23%25%3F%20%C3%A4.txt\r\nfile:///c\r\n",
          {"/b/z.ods", "/a/#%? ä.txt", "/c"}},
         {"a folder", uris, "file:///data/\r\n", {"/data/"}},
@@ -318,7 +341,8 @@ TEST(ShellDrop, AppendsFilesAsDroppedAndTheFilesOfFoldersInDropOrder) {
         {"a ~ file, a doubled separator", {"~lock.ods", "sub//c.ods"}, {"~lock.ods", "sub//c.ods"}},
         {"two folders", {"sub", "sub2"}, subFiles + QStringList{"sub2/e.txt"}},
         {"folder then file", {"sub2", "a.ods"}, {"sub2/e.txt", "a.ods"}},
-        {"the same folder twice", {"sub/deeper", "sub/deeper"},
+        {"the same folder twice",
+         {"sub/deeper", "sub/deeper"},
          {"sub/deeper/d.ods", "sub/deeper/d.ods"}},
         {"a folder with a trailing separator", {"sub/"}, subFiles},
         {"a tree without files", {"bare"}, {}},

@@ -56,7 +56,8 @@ TEST(Form1, LaysOutEveryControlAtItsPlace) {
             EXPECT_EQ(button->font().pointSizeF(), 11.25) << c.text;
             EXPECT_TRUE(button->font().bold());
             EXPECT_EQ(button->palette().color(QPalette::Button), QColor(Qt::white)) << c.text;
-            EXPECT_EQ(button->icon().isNull(), c.text != "Move Up" && c.text != "Move Down") << c.text;
+            EXPECT_EQ(button->icon().isNull(), c.text != "Move Up" && c.text != "Move Down")
+                << c.text;
         }
         // Tab order follows the list of controls (the list's own parts left aside).
         if (i + 1 < controls.size()) {
@@ -73,14 +74,15 @@ TEST(Form1, LaysOutEveryControlAtItsPlace) {
     EXPECT_EQ(list.headerItem()->text(0), "Calc File(s)");
     EXPECT_EQ(list.columnWidth(0), 433);
     EXPECT_EQ(list.font().pointSizeF(), 9.0);
-    EXPECT_TRUE(list.toolTip().startsWith("Drag and drop files here. Double-click item to remove it."));
+    EXPECT_TRUE(
+        list.toolTip().startsWith("Drag and drop files here. Double-click item to remove it."));
 }
 
 TEST(Form1, WaitPointerSurvivesMovesOverButtonsAndBackground) {
     WindowRig w;
     auto moveOver = [](QWidget* widget) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &move);
     };
 
@@ -121,8 +123,8 @@ TEST(Form1, ListGesturesAndButtonsReachTheirCommands) {
     press(Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(Entries(list), (QStringList{"/a.ods", "/c.ods"}));
     fill();
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                            Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &doubleClick);
     EXPECT_EQ(list.Count(), 2);
     fill();
@@ -142,8 +144,9 @@ TEST(Form1, ListGesturesAndButtonsReachTheirCommands) {
     fill();
     auto mouse = [&](QEvent::Type type, int row, Qt::MouseButtons buttons) {
         const QPointF at = list.visualItemRect(list.topLevelItem(row)).center();
-        QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, list.viewport()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &event);
     };
     mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
@@ -202,7 +205,8 @@ TEST(Form1, SamplesRecordedAtStartAreLoadedByTheirButton) {
     w.form.Button(7)->click();
     w.form.Button(7)->click();
 
-    const QStringList samples = QDir(QCoreApplication::applicationDirPath() + "/Samples").entryList({"*.ods"});
+    const QStringList samples =
+        QDir(QCoreApplication::applicationDirPath() + "/Samples").entryList({"*.ods"});
     ASSERT_FALSE(samples.isEmpty());
     EXPECT_EQ(w.form.List().Count(), samples.size());
     EXPECT_EQ(w.boxes.Shown.size(), 2);
@@ -227,7 +231,8 @@ TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto closeMidJoin = [] {
         WindowRig w;
-        w.fake.Documents[QUrl::fromLocalFile("/data/a.ods").toString()] = FakeDocument{{{0, 0, 0, 0}}};
+        w.fake.Documents[QUrl::fromLocalFile("/data/a.ods").toString()] =
+            FakeDocument{{{0, 0, 0, 0}}};
         w.form.List().Append("/data/a.ods");
         w.form.List().Append("/data/a.ods");
         w.beforeExit = [&] {

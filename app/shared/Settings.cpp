@@ -13,7 +13,8 @@ namespace {
 
 void ThrowOnError(const QSettings& settings, const QString& action) {
     switch (settings.status()) {
-        case QSettings::NoError: return;
+        case QSettings::NoError:
+            return;
         case QSettings::AccessError:
             throw RunTimeError(QStringLiteral("Settings could not be %1 (access denied): %2")
                                    .arg(action, settings.fileName()));

@@ -25,8 +25,8 @@ public:
     virtual QString GetSetting(const QString& application, const QString& section,
                                const QString& key, const QString& defaultValue) = 0;
     /// Stores the value at once, replacing any; throws RunTimeError when it cannot be written.
-    virtual void SaveSetting(const QString& application, const QString& section,
-                             const QString& key, const QString& value) = 0;
+    virtual void SaveSetting(const QString& application, const QString& section, const QString& key,
+                             const QString& value) = 0;
 };
 
 /// The store as INI files: one file per application, named after it, one group per section.

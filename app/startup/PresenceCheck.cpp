@@ -24,13 +24,15 @@ void PassOverFailure(Action&& action) {
 
 QString OfficeMissingQuestion(const QString& supportAddress) {
     return QStringLiteral("Error 214878392") + QStringLiteral("\r\n\r\n") +
-           QStringLiteral("OpenOffice is required to run this software. "
-                          "It is not installed on this computer.") +
+           QStringLiteral(
+               "OpenOffice is required to run this software. "
+               "It is not installed on this computer.") +
            QStringLiteral("\r\r") + QStringLiteral("Woud you like to open this site now?") +
            QStringLiteral("\r\n\r\n") +
-           QStringLiteral("(If you think this error is a mistake and you have OpenOffice "
-                          "installed, please email a screenshot of this error message and a "
-                          "screenshot of the OpenOffice 'About' window to ") +
+           QStringLiteral(
+               "(If you think this error is a mistake and you have OpenOffice "
+               "installed, please email a screenshot of this error message and a "
+               "screenshot of the OpenOffice 'About' window to ") +
            supportAddress + QStringLiteral(")");
 }
 
@@ -49,7 +51,8 @@ bool CheckOfficeInstalled(const std::function<SuitePresence()>& reachSuite, Mess
     PassOverFailure([&] { presence = reachSuite(); });
     if (presence.Found == SuitePresence::State::Reachable) return true;
     if (presence.Found == SuitePresence::State::NotAnswering) {
-        PassOverFailure([&] { boxes.Notice(OfficeNotAnsweringNotice(presence.Reason, SupportEmailAddress)); });
+        PassOverFailure(
+            [&] { boxes.Notice(OfficeNotAnsweringNotice(presence.Reason, SupportEmailAddress)); });
         return false;
     }
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "app/shared/MessageBoxes.h"
-#include "engine/SuitePresence.h"
 #include "app/shared/Shell.h"
+#include "engine/SuitePresence.h"
 
 namespace tessaly {
 

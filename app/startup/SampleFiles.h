@@ -4,11 +4,11 @@
 #include <functional>
 
 #include "app/shared/ErrorReport.h"
-#include "filelist/FileListView.h"
-#include "scan/FileSystem.h"
 #include "app/shared/MessageBoxes.h"
 #include "app/shared/Settings.h"
 #include "app/shared/Shell.h"
+#include "filelist/FileListView.h"
+#include "scan/FileSystem.h"
 
 namespace tessaly {
 

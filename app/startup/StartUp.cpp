@@ -8,8 +8,8 @@
 #include <random>
 
 #include "app/shared/Contact.h"
-#include "app/startup/SampleFiles.h"
 #include "app/shared/Settings.h"
+#include "app/startup/SampleFiles.h"
 
 namespace tessaly {
 
@@ -35,9 +35,7 @@ QString ApplicationTitle(const QString& productName) {
     return title;
 }
 
-bool PathExists(const QString& path) {
-    return QFileInfo(path).lastModified().isValid();
-}
+bool PathExists(const QString& path) { return QFileInfo(path).lastModified().isValid(); }
 
 bool IsOrdinaryFile(const QString& path) {
     // QFileInfo answers from the file's status alone: a pipe is never opened, so a pipe

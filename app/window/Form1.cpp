@@ -30,7 +30,8 @@ int TwipsToPixels(int twips) { return qRound(twips / 15.0); }
 namespace {
 
 QRect TwipsRect(int left, int top, int width, int height) {
-    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
 }
 
 QFont Arial(double points) {
@@ -55,7 +56,8 @@ QPoint CursorHotSpot(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return {-1, -1};
     const QByteArray head = file.read(22);
     if (head.size() < 22 || qFromLittleEndian<quint16>(head.constData() + 2) != 2) return {-1, -1};
-    return {qFromLittleEndian<quint16>(head.constData() + 10), qFromLittleEndian<quint16>(head.constData() + 12)};
+    return {qFromLittleEndian<quint16>(head.constData() + 10),
+            qFromLittleEndian<quint16>(head.constData() + 12)};
 }
 
 }  // namespace
@@ -110,9 +112,10 @@ QAbstractButton* Form1::MakeButton(int number, const QString& text, bool withPic
 void Form1::MakeControls() {
     listView1_ = new ListView1(this);
     listView1_->setFont(Arial(9));
-    listView1_->setToolTip(QStringLiteral(
-        "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
-        "reveal full names."));
+    listView1_->setToolTip(
+        QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
+                       "right and out of window to "
+                       "reveal full names."));
 
     // Made, and reached with the Tab key, in this order.
     QWidget* const tabOrder[] = {
@@ -195,7 +198,9 @@ bool Form1::Form_Load() {
         SampleRecording{&services_.Settings, &files_, LetTheWindowRun});
 }
 
-void Form1::PushButton1_Click() { AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report); }
+void Form1::PushButton1_Click() {
+    AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report);
+}
 
 void Form1::PushButton2_Click() {
     // The joined document is the user's from here on; nothing of the run is kept.
@@ -204,8 +209,9 @@ void Form1::PushButton2_Click() {
 
 void Form1::PushButton3_Click() { listCommands_->MoveUp(); }
 void Form1::PushButton4_Click() {
-    tessaly::PushButton4_Click(FolderCommandParts{services_.Input, services_.Chooser, *listView1_, *this,
-                                                  services_.Settings, scan_, services_.Report, applicationTitle_});
+    tessaly::PushButton4_Click(FolderCommandParts{services_.Input, services_.Chooser, *listView1_,
+                                                  *this, services_.Settings, scan_,
+                                                  services_.Report, applicationTitle_});
 }
 void Form1::PushButton5_Click() { listCommands_->MoveDown(); }
 void Form1::PushButton6_Click() { listCommands_->ClearList(); }
@@ -280,7 +286,8 @@ void Form1::SetBackgroundToButtonFace() {
 void Form1::ApplySkin(const QString& path) {
     QFile skin(path);
     if (!skin.open(QIODevice::ReadOnly)) {
-        throw RunTimeError(QStringLiteral("Could not read the skin %1: %2").arg(path, skin.errorString()));
+        throw RunTimeError(
+            QStringLiteral("Could not read the skin %1: %2").arg(path, skin.errorString()));
     }
     setStyleSheet(QString::fromUtf8(skin.readAll()));
 }

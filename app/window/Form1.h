@@ -6,17 +6,17 @@
 #include <memory>
 
 #include "app/shared/ErrorReport.h"
-#include "engine/JoinRun.h"
-#include "engine/JoinWindow.h"
 #include "app/shared/MessageBoxes.h"
 #include "app/shared/MousePointer.h"
-#include "app/startup/PresenceCheck.h"
-#include "filelist/AddFilesDialog.h"
-#include "scan/FolderCommand.h"
-#include "filelist/ListDrag.h"
-#include "scan/RealFileSystem.h"
 #include "app/shared/Settings.h"
+#include "app/startup/PresenceCheck.h"
 #include "app/startup/StartUp.h"
+#include "engine/JoinRun.h"
+#include "engine/JoinWindow.h"
+#include "filelist/AddFilesDialog.h"
+#include "filelist/ListDrag.h"
+#include "scan/FolderCommand.h"
+#include "scan/RealFileSystem.h"
 
 class QProgressBar;
 class QAbstractButton;

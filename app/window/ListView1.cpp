@@ -1,11 +1,11 @@
 #include "app/window/ListView1.h"
 
-#include <QHeaderView>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include "app/shared/RunTimeError.h"
 #include "filelist/ShellDrop.h"
@@ -54,9 +54,10 @@ int ListView1::EntryAt(const QPoint& point) const {
 
 QTreeWidgetItem* ListView1::ItemAt(int position) const {
     if (position < 1 || position > Count()) {
-        throw RunTimeError(QStringLiteral("Index out of bounds: there is no entry %1 in a list of %2")
-                               .arg(position)
-                               .arg(Count()));
+        throw RunTimeError(
+            QStringLiteral("Index out of bounds: there is no entry %1 in a list of %2")
+                .arg(position)
+                .arg(Count()));
     }
     return topLevelItem(position - 1);
 }
@@ -67,13 +68,16 @@ QString ListView1::TextAt(int position) const { return ItemAt(position)->text(0)
 
 void ListView1::SetTextAt(int position, const QString& text) { ItemAt(position)->setText(0, text); }
 
-void ListView1::Append(const QString& text) { addTopLevelItem(new QTreeWidgetItem(QStringList{text})); }
+void ListView1::Append(const QString& text) {
+    addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+}
 
 void ListView1::InsertAt(int position, const QString& text) {
     if (position < 1 || position > Count() + 1) {
-        throw RunTimeError(QStringLiteral("Index out of bounds: an entry cannot stand at %1 in a list of %2")
-                               .arg(position)
-                               .arg(Count()));
+        throw RunTimeError(
+            QStringLiteral("Index out of bounds: an entry cannot stand at %1 in a list of %2")
+                .arg(position)
+                .arg(Count()));
     }
     insertTopLevelItem(position - 1, new QTreeWidgetItem(QStringList{text}));
 }

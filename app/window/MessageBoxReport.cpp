@@ -7,8 +7,9 @@
 namespace tessaly {
 
 std::unique_ptr<QMessageBox> MessageBoxReport::MakeBox(const QString& reportText, QWidget* owner) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, ErrorReportTitle,
-                                             WithDisplayLineBreaks(reportText), QMessageBox::Ok, owner);
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Warning, ErrorReportTitle,
+                                      WithDisplayLineBreaks(reportText), QMessageBox::Ok, owner);
     box->setTextFormat(Qt::PlainText);
     return box;
 }

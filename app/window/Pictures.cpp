@@ -12,15 +12,18 @@ QPixmap StackedSheets(int size) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
-    const QColor colours[] = {QColor(0x2e, 0x7d, 0x32), QColor(0x43, 0xa0, 0x47), QColor(0x81, 0xc7, 0x84)};
+    const QColor colours[] = {QColor(0x2e, 0x7d, 0x32), QColor(0x43, 0xa0, 0x47),
+                              QColor(0x81, 0xc7, 0x84)};
     for (int i = 0; i < 3; ++i) {
         const QRectF sheet(8, 6 + i * 18, 48, 16);
         p.setPen(QPen(QColor(0x1b, 0x5e, 0x20), 2));
         p.setBrush(colours[i]);
         p.drawRoundedRect(sheet, 3, 3);
         p.setPen(QPen(QColor(255, 255, 255, 170), 1.5));
-        p.drawLine(QPointF(sheet.left() + 16, sheet.top() + 2), QPointF(sheet.left() + 16, sheet.bottom() - 2));
-        p.drawLine(QPointF(sheet.left() + 32, sheet.top() + 2), QPointF(sheet.left() + 32, sheet.bottom() - 2));
+        p.drawLine(QPointF(sheet.left() + 16, sheet.top() + 2),
+                   QPointF(sheet.left() + 16, sheet.bottom() - 2));
+        p.drawLine(QPointF(sheet.left() + 32, sheet.top() + 2),
+                   QPointF(sheet.left() + 32, sheet.bottom() - 2));
     }
     return pixmap;
 }

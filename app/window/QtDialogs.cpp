@@ -12,8 +12,8 @@ namespace tessaly {
 
 namespace {
 int ShowBox(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), WithDisplayLineBreaks(text),
-                    buttons, owner);
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+                    WithDisplayLineBreaks(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
@@ -35,8 +35,8 @@ void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 QString QtDialogs::Ask(const QString& prompt, const QString& title, const QString& defaultText) {
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(owner_, title, WithDisplayLineBreaks(prompt), QLineEdit::Normal, defaultText, &ok);
+    const QString answer = QInputDialog::getText(owner_, title, WithDisplayLineBreaks(prompt),
+                                                 QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : QString();
 }
 

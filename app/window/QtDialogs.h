@@ -1,16 +1,19 @@
 #pragma once
 
-#include "filelist/AddFilesDialog.h"
-#include "scan/FolderCommand.h"
 #include "app/shared/MessageBoxes.h"
 #include "app/startup/StartUp.h"
+#include "filelist/AddFilesDialog.h"
+#include "scan/FolderCommand.h"
 
 class QWidget;
 
 namespace tessaly {
 
 /// The program's boxes, file dialog and shell calls as the desktop shows them.
-class QtDialogs : public MessageBoxes, public OpenFilesDialog, public Shell, public InputBox,
+class QtDialogs : public MessageBoxes,
+                  public OpenFilesDialog,
+                  public Shell,
+                  public InputBox,
                   public FolderChooser {
 public:
     /// Boxes are owned by the window once it exists.

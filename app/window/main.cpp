@@ -4,11 +4,11 @@
 #include <QScreen>
 #include <memory>
 
+#include "app/shared/Settings.h"
+#include "app/startup/StartUp.h"
 #include "app/window/Form1.h"
 #include "app/window/MessageBoxReport.h"
 #include "app/window/QtDialogs.h"
-#include "app/shared/Settings.h"
-#include "app/startup/StartUp.h"
 #include "engine/UnoOfficeSuite.h"
 #include "engine/UnoSession.h"
 

@@ -3,8 +3,24 @@
 // its file dialog), joining with the real LibreOffice it starts; the stacked result is then
 // read from that LibreOffice.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <algorithm>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -21,30 +37,13 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QProcess>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QUrl>
-#include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
-#include "tests/support/Processes.h"
-#include "tests/support/QtPrinting.h"
 #include "engine/UnoSession.h"
 #include "engine/UnoStrings.h"
+#include "tests/support/Processes.h"
+#include "tests/support/QtPrinting.h"
 
 using namespace css;
 using namespace tessaly;
@@ -85,7 +84,8 @@ QStringList Xdotool(const QStringList& arguments) {
         ADD_FAILURE() << "xdotool did not finish: " << arguments;
         return {};
     }
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(xdotool.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // Keys typed into the window that has the keyboard.
@@ -95,7 +95,8 @@ void Type(const QString& text) { Xdotool({"type", "--delay", "10", text}); }
 
 void SaveScreen(const QString& name) {
     QDir().mkpath(Artefacts);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(Artefacts + "/" + name);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(Artefacts + "/" + name);
 }
 
 // The pipe of the LibreOffice that tessaly starts: TESSALY_PIPE when given, as the program reads
@@ -110,8 +111,9 @@ QList<int> SuiteProcesses(const QString& pipe, const QString& home) {
     const QByteArray accept = QStringLiteral("--accept=pipe,name=%1;").arg(pipe).toUtf8();
     const QByteArray homeEntry = QStringLiteral("HOME=%1").arg(home).toUtf8();
     return test::FindProcesses([&](const test::ProcessInfo& process) {
-        return std::any_of(process.Arguments.begin(), process.Arguments.end(),
-                           [&](const QByteArray& argument) { return argument.startsWith(accept); }) &&
+        return std::any_of(
+                   process.Arguments.begin(), process.Arguments.end(),
+                   [&](const QByteArray& argument) { return argument.startsWith(accept); }) &&
                process.Environment.contains(homeEntry);
     });
 }
@@ -124,14 +126,15 @@ uno::Sequence<beans::PropertyValue> Hidden() {
 }
 
 uno::Reference<frame::XDesktop> DesktopOf(const uno::Reference<uno::XComponentContext>& context) {
-    return uno::Reference<frame::XDesktop>(
-        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
-        uno::UNO_QUERY_THROW);
+    return uno::Reference<frame::XDesktop>(context->getServiceManager()->createInstanceWithContext(
+                                               "com.sun.star.frame.Desktop", context),
+                                           uno::UNO_QUERY_THROW);
 }
 
 int SheetCount(const uno::Reference<uno::XInterface>& document) {
     const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
-    return uno::Reference<container::XIndexAccess>(spreadsheet->getSheets(), uno::UNO_QUERY_THROW)->getCount();
+    return uno::Reference<container::XIndexAccess>(spreadsheet->getSheets(), uno::UNO_QUERY_THROW)
+        ->getCount();
 }
 
 // The used area of a sheet from A1, one text per cell: its value, after "=" when the cell holds
@@ -139,15 +142,21 @@ int SheetCount(const uno::Reference<uno::XInterface>& document) {
 // place a formula is pasted to while what it computes does not.
 std::vector<QStringList> SheetCells(const uno::Reference<uno::XInterface>& document, int index) {
     const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
-    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), uno::UNO_QUERY_THROW);
-    const uno::Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
-    const uno::Reference<sheet::XSheetCellCursor> cursor = sheet->createCursorByRange(
-        uno::Reference<sheet::XSheetCellRange>(sheet->getCellRangeByPosition(0, 0, 0, 0), uno::UNO_QUERY_THROW));
+    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(),
+                                                         uno::UNO_QUERY_THROW);
+    const uno::Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(index),
+                                                    uno::UNO_QUERY_THROW);
+    const uno::Reference<sheet::XSheetCellCursor> cursor =
+        sheet->createCursorByRange(uno::Reference<sheet::XSheetCellRange>(
+            sheet->getCellRangeByPosition(0, 0, 0, 0), uno::UNO_QUERY_THROW));
     uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)->getRangeAddress();
+    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
+                         ->getRangeAddress();
     const auto area = sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
-    const auto values = uno::Reference<sheet::XCellRangeData>(area, uno::UNO_QUERY_THROW)->getDataArray();
-    const auto formulas = uno::Reference<sheet::XCellRangeFormula>(area, uno::UNO_QUERY_THROW)->getFormulaArray();
+    const auto values =
+        uno::Reference<sheet::XCellRangeData>(area, uno::UNO_QUERY_THROW)->getDataArray();
+    const auto formulas =
+        uno::Reference<sheet::XCellRangeFormula>(area, uno::UNO_QUERY_THROW)->getFormulaArray();
     std::vector<QStringList> rows;
     for (sal_Int32 r = 0; r < values.getLength(); ++r) {
         QStringList cells;
@@ -169,7 +178,8 @@ std::vector<QStringList> SheetCells(const uno::Reference<uno::XInterface>& docum
     return rows;
 }
 
-// Stacked blocks, every row filled up to the widest with empty cells, as the joined sheet holds them.
+// Stacked blocks, every row filled up to the widest with empty cells, as the joined sheet holds
+// them.
 std::vector<QStringList> Stacked(const std::vector<std::vector<QStringList>>& blocks) {
     std::vector<QStringList> rows;
     qsizetype width = 0;
@@ -225,7 +235,8 @@ protected:
         } catch (const uno::Exception&) {
             // The bridge goes away with the suite.
         }
-        const bool ended = WaitFor([this] { return SuiteProcesses(pipe_, home_.path()).isEmpty(); }, 20);
+        const bool ended =
+            WaitFor([this] { return SuiteProcesses(pipe_, home_.path()).isEmpty(); }, 20);
         for (const int pid : SuiteProcesses(pipe_, home_.path())) ::kill(pid, SIGKILL);
         EXPECT_TRUE(ended) << "LibreOffice did not end when asked";
         if (lock_ >= 0) ::close(lock_);
@@ -265,7 +276,8 @@ protected:
 
     // The windows tessaly shows now, all or those whose title matches `name`.
     QStringList Windows(const QString& name = {}) {
-        QStringList arguments = {"search", "--all", "--onlyvisible", "--pid", QString::number(tessaly_.processId())};
+        QStringList arguments = {"search", "--all", "--onlyvisible", "--pid",
+                                 QString::number(tessaly_.processId())};
         if (!name.isEmpty()) arguments << "--name" << name;
         return Xdotool(arguments);
     }
@@ -296,8 +308,8 @@ protected:
 
     // Clicks a button of the main window.
     void Click(QPoint place) {
-        Xdotool({"mousemove", "--window", window_, QString::number(place.x()), QString::number(place.y()), "click",
-                 "1"});
+        Xdotool({"mousemove", "--window", window_, QString::number(place.x()),
+                 QString::number(place.y()), "click", "1"});
     }
 
     // Clicks a button that opens a window titled `name`, again when the click went astray, as a
@@ -322,7 +334,8 @@ TEST_F(EndToEnd, JoinsTheSamplesAndAnAddedFileIntoOneSheetOfTheUsersLibreOffice)
     // The samples beside the program, in the order the first start records them.
     const QDir samples(QFileInfo(Program).dir().filePath("Samples"));
     QStringList inputs;
-    for (const QString& name : samples.entryList({"*.ods"}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    for (const QString& name :
+         samples.entryList({"*.ods"}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         inputs << samples.filePath(name);
     }
     ASSERT_FALSE(inputs.isEmpty()) << "no sample files in " << samples.path();
@@ -364,7 +377,8 @@ TEST_F(EndToEnd, JoinsTheSamplesAndAnAddedFileIntoOneSheetOfTheUsersLibreOffice)
     std::vector<uno::Reference<uno::XInterface>> spreadsheets;
     const auto documents = desktop->getComponents()->createEnumeration();
     while (documents->hasMoreElements()) {
-        const uno::Reference<sheet::XSpreadsheetDocument> document(documents->nextElement(), uno::UNO_QUERY);
+        const uno::Reference<sheet::XSpreadsheetDocument> document(documents->nextElement(),
+                                                                   uno::UNO_QUERY);
         if (document.is()) spreadsheets.emplace_back(document, uno::UNO_QUERY);
     }
     ASSERT_EQ(spreadsheets.size(), 1u) << "only the joined document stays open";
@@ -377,7 +391,8 @@ TEST_F(EndToEnd, JoinsTheSamplesAndAnAddedFileIntoOneSheetOfTheUsersLibreOffice)
     const uno::Reference<frame::XComponentLoader> loader(desktop, uno::UNO_QUERY_THROW);
     for (const QString& path : inputs) {
         const auto input = loader->loadComponentFromURL(
-            ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())), "_blank", 0, Hidden());
+            ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())), "_blank", 0,
+            Hidden());
         ASSERT_TRUE(input.is()) << path;
         for (int i = 0; i < SheetCount(input); ++i) blocks.push_back(SheetCells(input, i));
         uno::Reference<util::XCloseable>(input, uno::UNO_QUERY_THROW)->close(true);

@@ -28,10 +28,12 @@ QString NameOf(const SuiteRef& ref) {
 QString Describe(const PropertyValues& values) {
     QStringList parts;
     for (const PropertyValue& v : values) {
-        const QString value = v.Value.typeId() == QMetaType::Bool
-                                  ? (v.Value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                  : v.Value.toString();
-        parts << v.Name + QLatin1Char('=') + value + QLatin1Char(':') + QString::fromLatin1(v.Value.typeName());
+        const QString value =
+            v.Value.typeId() == QMetaType::Bool
+                ? (v.Value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                : v.Value.toString();
+        parts << v.Name + QLatin1Char('=') + value + QLatin1Char(':') +
+                     QString::fromLatin1(v.Value.typeName());
     }
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
@@ -57,7 +59,8 @@ SuiteRef FakeOfficeSuite::CreateServiceManager() {
     return Make(QStringLiteral("ServiceManager"));
 }
 
-SuiteRef FakeOfficeSuite::createInstance(const SuiteRef& serviceManager, const QString& serviceName) {
+SuiteRef FakeOfficeSuite::createInstance(const SuiteRef& serviceManager,
+                                         const QString& serviceName) {
     Log(QStringLiteral("createInstance(%1)").arg(serviceName));
     Get(serviceManager);
     if (serviceName == QLatin1String("com.sun.star.frame.DispatchHelper")) {
@@ -66,14 +69,16 @@ SuiteRef FakeOfficeSuite::createInstance(const SuiteRef& serviceManager, const Q
     return Make(QStringLiteral("Desktop"));
 }
 
-PropertyValue FakeOfficeSuite::Bridge_GetStruct(const SuiteRef& serviceManager, const QString& typeName) {
+PropertyValue FakeOfficeSuite::Bridge_GetStruct(const SuiteRef& serviceManager,
+                                                const QString& typeName) {
     Log(QStringLiteral("Bridge_GetStruct(%1)").arg(typeName));
     Get(serviceManager);
     return {};
 }
 
 SuiteRef FakeOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QString& url,
-                                               const QString& targetFrameName, std::int16_t searchFlags,
+                                               const QString& targetFrameName,
+                                               std::int16_t searchFlags,
                                                const PropertyValues& arguments) {
     Log(QStringLiteral("loadComponentFromURL(%1, %2, %3, %4)")
             .arg(url, targetFrameName)
@@ -98,7 +103,8 @@ SuiteRef FakeOfficeSuite::getCurrentController(const SuiteRef& document) {
 SuiteRef FakeOfficeSuite::getFrame(const SuiteRef& controller) {
     const FakeObject& c = Get(controller);
     Log(QStringLiteral("getFrame(%1)").arg(c.Name));
-    return Make(QString(c.Name).replace(QLatin1String("Controller"), QLatin1String("Frame")), c.Document);
+    return Make(QString(c.Name).replace(QLatin1String("Controller"), QLatin1String("Frame")),
+                c.Document);
 }
 
 SuiteRef FakeOfficeSuite::Sheets(const SuiteRef& document) {
@@ -110,7 +116,8 @@ SuiteRef FakeOfficeSuite::Sheets(const SuiteRef& document) {
 std::int32_t FakeOfficeSuite::getCount(const SuiteRef& sheets) {
     const FakeObject& s = Get(sheets);
     Log(QStringLiteral("getCount(%1)").arg(s.Name));
-    if (s.Document == QLatin1String("private:factory/scalc")) return std::int32_t(targetSheets_.size());
+    if (s.Document == QLatin1String("private:factory/scalc"))
+        return std::int32_t(targetSheets_.size());
     return std::int32_t(Documents.at(s.Document).UsedAreas.size());
 }
 
@@ -123,13 +130,20 @@ SuiteRef FakeOfficeSuite::getByIndex(const SuiteRef& sheets, std::int32_t index)
 void FakeOfficeSuite::removeByName(const SuiteRef& sheets, const QString& name) {
     Log(QStringLiteral("removeByName(%1)").arg(name));
     Get(sheets);
-    if (!targetSheets_.removeOne(name)) throw RunTimeError(QStringLiteral("NoSuchElementException"));
+    if (!targetSheets_.removeOne(name))
+        throw RunTimeError(QStringLiteral("NoSuchElementException"));
 }
 
-SuiteRef FakeOfficeSuite::getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
-                                                 std::int32_t right, std::int32_t bottom) {
+SuiteRef FakeOfficeSuite::getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left,
+                                                 std::int32_t top, std::int32_t right,
+                                                 std::int32_t bottom) {
     const FakeObject& s = Get(sheet);
-    Log(QStringLiteral("getCellRangeByPosition(%1, %2, %3, %4, %5)").arg(s.Name).arg(left).arg(top).arg(right).arg(bottom));
+    Log(QStringLiteral("getCellRangeByPosition(%1, %2, %3, %4, %5)")
+            .arg(s.Name)
+            .arg(left)
+            .arg(top)
+            .arg(right)
+            .arg(bottom));
     return Make(QStringLiteral("Range"), s.Document, s.Sheet);
 }
 
@@ -140,7 +154,8 @@ SuiteRef FakeOfficeSuite::createCursorByRange(const SuiteRef& sheet, const Suite
 }
 
 void FakeOfficeSuite::GotoEndOfUsedArea(const SuiteRef& cursor, bool expand) {
-    Log(QStringLiteral("GotoEndOfUsedArea(%1)").arg(expand ? QStringLiteral("true") : QStringLiteral("false")));
+    Log(QStringLiteral("GotoEndOfUsedArea(%1)")
+            .arg(expand ? QStringLiteral("true") : QStringLiteral("false")));
     Get(cursor);
 }
 
@@ -156,9 +171,9 @@ void FakeOfficeSuite::Select(const SuiteRef& controller, const SuiteRef& range) 
     Get(range);
 }
 
-void FakeOfficeSuite::executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame, const QString& command,
-                                      const QString& targetFrameName, std::int16_t searchFlags,
-                                      const PropertyValues& arguments) {
+void FakeOfficeSuite::executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame,
+                                      const QString& command, const QString& targetFrameName,
+                                      std::int16_t searchFlags, const PropertyValues& arguments) {
     Log(QStringLiteral("executeDispatch(%1, %2, %3, \"%4\", %5, %6)")
             .arg(NameOf(dispatcher), NameOf(frame), command, targetFrameName)
             .arg(searchFlags)
@@ -178,7 +193,8 @@ SuiteRef FakeOfficeSuite::getController(const SuiteRef& frame) {
     if (TargetClosed && f.Name == QLatin1String("TargetFrame")) {
         throw DocumentClosedError(QStringLiteral("getController: the document was closed"));
     }
-    return Make(QString(f.Name).replace(QLatin1String("Frame"), QLatin1String("Controller")), f.Document);
+    return Make(QString(f.Name).replace(QLatin1String("Frame"), QLatin1String("Controller")),
+                f.Document);
 }
 
 SuiteRef FakeOfficeSuite::getTransferable(const SuiteRef& controller) {
@@ -223,8 +239,10 @@ bool FakeOfficeSuite::HasExternalReferences(const SuiteRef& document) {
     return Documents.at(d.Document).ExternalReferences;
 }
 
-void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
-                                             const SuiteRef& targetController, std::int32_t targetRow) {
+void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
+                                             const SuiteRef& sourceBlock,
+                                             const SuiteRef& targetController,
+                                             std::int32_t targetRow) {
     Log(QStringLiteral("KeepExternalReferences(%1, %2, %3, %4)")
             .arg(NameOf(sourceDocument), NameOf(sourceBlock), NameOf(targetController))
             .arg(targetRow));

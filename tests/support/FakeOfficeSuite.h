@@ -58,7 +58,8 @@ public:
 
     SuiteRef CreateServiceManager() override;
     SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) override;
-    PropertyValue Bridge_GetStruct(const SuiteRef& serviceManager, const QString& typeName) override;
+    PropertyValue Bridge_GetStruct(const SuiteRef& serviceManager,
+                                   const QString& typeName) override;
     SuiteRef loadComponentFromURL(const SuiteRef& desktop, const QString& url,
                                   const QString& targetFrameName, std::int16_t searchFlags,
                                   const PropertyValues& arguments) override;

@@ -12,9 +12,9 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -28,7 +28,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 16) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("cannot listen on the loopback interface");
@@ -45,7 +46,9 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     /// An address on this server.
-    QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
+    QString Url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path);
+    }
     /// What it answers for a path ("fresh" for any other).
     void Serve(const QString& path, const QByteArray& body) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -65,17 +68,24 @@ private:
             ++requests_;
             char request[4096] = {};
             pollfd readable{client, POLLIN, 0};
-            if (::poll(&readable, 1, 2000) > 0) (void)::recv(client, request, sizeof request - 1, 0);
+            if (::poll(&readable, 1, 2000) > 0)
+                (void)::recv(client, request, sizeof request - 1, 0);
             // "GET /path HTTP/1.1"
             const std::string line(request, strcspn(request, "\r\n"));
             const auto first = line.find(' ');
-            const std::string path = first == std::string::npos ? std::string() : line.substr(first + 1, line.find(' ', first + 1) - first - 1);
+            const std::string path =
+                first == std::string::npos
+                    ? std::string()
+                    : line.substr(first + 1, line.find(' ', first + 1) - first - 1);
             QByteArray body("fresh");
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (const auto found = bodies_.find(path); found != bodies_.end()) body = found->second;
+                if (const auto found = bodies_.find(path); found != bodies_.end())
+                    body = found->second;
             }
-            const QByteArray answer = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            const QByteArray answer =
+                "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\n\r\n" + body;
             (void)::send(client, answer.constData(), answer.size(), MSG_NOSIGNAL);
             ::close(client);
         }

@@ -1,48 +1,47 @@
 #include "tests/support/OfficeFixtures.h"
 
-#include "tests/support/Processes.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDesktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
-#include <com/sun/star/sheet/XCalculatable.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/frame/XDesktop.hpp>
-#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCell.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QUrl>
 
 #include "app/shared/RunTimeError.h"
 #include "engine/UnoStrings.h"
+#include "tests/support/Processes.h"
 
 using namespace css;
 
@@ -70,7 +69,8 @@ SuiteEnvironment* Environment() {
 // Registered before main runs, so that the suite is ended when the tests are done.
 [[maybe_unused]] const bool registered = (Environment(), true);
 
-uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<std::pair<const char*, uno::Any>> values) {
+uno::Sequence<beans::PropertyValue> Properties(
+    std::initializer_list<std::pair<const char*, uno::Any>> values) {
     uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(values.size()));
     int i = 0;
     for (const auto& [name, value] : values) {
@@ -84,15 +84,20 @@ uno::Sequence<beans::PropertyValue> Properties(std::initializer_list<std::pair<c
 uno::Reference<frame::XComponentLoader> Desktop() {
     const auto context = TestSession()->Context();
     return uno::Reference<frame::XComponentLoader>(
-        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                                context),
         uno::UNO_QUERY_THROW);
 }
 
-rtl::OUString Url(const QString& path) { return ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())); }
+rtl::OUString Url(const QString& path) {
+    return ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
+}
 
-uno::Reference<sheet::XSpreadsheet> SheetAt(const uno::Reference<uno::XInterface>& document, int index) {
+uno::Reference<sheet::XSpreadsheet> SheetAt(const uno::Reference<uno::XInterface>& document,
+                                            int index) {
     const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
-    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), uno::UNO_QUERY_THROW);
+    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(),
+                                                         uno::UNO_QUERY_THROW);
     return uno::Reference<sheet::XSpreadsheet>(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
 }
 
@@ -108,7 +113,8 @@ std::shared_ptr<UnoSession> TestSession() {
         // fresh one of their own.
         const QString kept = QStringLiteral(TESSALY_TEST_PROFILE);
         QDir().mkpath(kept);
-        environment->lock = ::open(QFile::encodeName(kept + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        environment->lock = ::open(QFile::encodeName(kept + ".lock").constData(),
+                                   O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (environment->lock >= 0 && ::flock(environment->lock, LOCK_EX | LOCK_NB) == 0) {
             settings.ProfileFolder = kept;
             settings.ProfileKept = true;
@@ -121,50 +127,57 @@ std::shared_ptr<UnoSession> TestSession() {
     return environment->session;
 }
 
-void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets, const QString& password) {
-    const auto document =
-        Desktop()->loadComponentFromURL("private:factory/scalc", "_blank", 0, Properties({{"Hidden", uno::Any(true)}}));
+void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
+                      const QString& password) {
+    const auto document = Desktop()->loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                                          Properties({{"Hidden", uno::Any(true)}}));
     const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
     const auto sheetCollection = spreadsheet->getSheets();
-    const uno::Reference<util::XNumberFormatsSupplier> formatSupplier(document, uno::UNO_QUERY_THROW);
+    const uno::Reference<util::XNumberFormatsSupplier> formatSupplier(document,
+                                                                      uno::UNO_QUERY_THROW);
     const auto formats = formatSupplier->getNumberFormats();
 
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const SheetSpec& wanted = sheets[i];
         if (i == 0) {
-            uno::Reference<container::XNamed>(SheetAt(document, 0), uno::UNO_QUERY_THROW)->setName(ToOUString(wanted.Name));
+            uno::Reference<container::XNamed>(SheetAt(document, 0), uno::UNO_QUERY_THROW)
+                ->setName(ToOUString(wanted.Name));
         } else {
             sheetCollection->insertNewByName(ToOUString(wanted.Name), sal_Int16(i));
         }
         const auto sheet = SheetAt(document, int(i));
         for (const auto& [address, content] : wanted.Cells) {
-            const uno::Reference<table::XCellRange> cell(sheet->getCellRangeByName(ToOUString(address)));
-            uno::Reference<table::XCell>(cell->getCellByPosition(0, 0))->setFormula(ToOUString(content));
+            const uno::Reference<table::XCellRange> cell(
+                sheet->getCellRangeByName(ToOUString(address)));
+            uno::Reference<table::XCell>(cell->getCellByPosition(0, 0))
+                ->setFormula(ToOUString(content));
         }
         for (const auto& [address, code] : wanted.Formats) {
             const lang::Locale locale;
             sal_Int32 key = formats->queryKey(ToOUString(code), locale, false);
             if (key < 0) key = formats->addNew(ToOUString(code), locale);
-            const uno::Reference<beans::XPropertySet> cell(sheet->getCellRangeByName(ToOUString(address)),
-                                                           uno::UNO_QUERY_THROW);
+            const uno::Reference<beans::XPropertySet> cell(
+                sheet->getCellRangeByName(ToOUString(address)), uno::UNO_QUERY_THROW);
             cell->setPropertyValue("NumberFormat", uno::Any(key));
         }
     }
     uno::Reference<sheet::XCalculatable>(document, uno::UNO_QUERY_THROW)->calculateAll();
-    const uno::Any filter(path.endsWith(".xlsx") ? rtl::OUString("Calc MS Excel 2007 XML") : rtl::OUString("calc8"));
+    const uno::Any filter(path.endsWith(".xlsx") ? rtl::OUString("Calc MS Excel 2007 XML")
+                                                 : rtl::OUString("calc8"));
     auto arguments = password.isEmpty()
                          ? Properties({{"FilterName", filter}, {"Overwrite", uno::Any(true)}})
                          : Properties({{"FilterName", filter},
                                        {"Overwrite", uno::Any(true)},
                                        {"Password", uno::Any(ToOUString(password))}});
-    uno::Reference<frame::XStorable>(document, uno::UNO_QUERY_THROW)->storeToURL(Url(path), arguments);
+    uno::Reference<frame::XStorable>(document, uno::UNO_QUERY_THROW)
+        ->storeToURL(Url(path), arguments);
     CloseDocument(document);
 }
 
 uno::Reference<lang::XComponent> OpenDocument(const QString& path) {
     try {
-        const auto document = Desktop()->loadComponentFromURL(Url(path), "_blank", 0,
-                                                              Properties({{"Hidden", uno::Any(true)}}));
+        const auto document = Desktop()->loadComponentFromURL(
+            Url(path), "_blank", 0, Properties({{"Hidden", uno::Any(true)}}));
         if (!document.is()) throw RunTimeError("no document: " + path);
         return document;
     } catch (const uno::Exception& e) {
@@ -176,13 +189,15 @@ void CloseDocument(const uno::Reference<uno::XInterface>& document) {
     uno::Reference<util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
 }
 
-std::vector<QStringList> SheetContents(const uno::Reference<uno::XInterface>& document, int sheetIndex) {
+std::vector<QStringList> SheetContents(const uno::Reference<uno::XInterface>& document,
+                                       int sheetIndex) {
     const auto sheet = SheetAt(document, sheetIndex);
     const uno::Reference<sheet::XSheetCellCursor> cursor =
-        sheet->createCursorByRange(uno::Reference<sheet::XSheetCellRange>(sheet->getCellRangeByPosition(0, 0, 0, 0),
-                                                                          uno::UNO_QUERY_THROW));
+        sheet->createCursorByRange(uno::Reference<sheet::XSheetCellRange>(
+            sheet->getCellRangeByPosition(0, 0, 0, 0), uno::UNO_QUERY_THROW));
     uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)->getRangeAddress();
+    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
+                         ->getRangeAddress();
     const uno::Reference<sheet::XCellRangeFormula> range(
         sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow), uno::UNO_QUERY_THROW);
     std::vector<QStringList> rows;
@@ -202,8 +217,8 @@ QStringList SheetNames(const uno::Reference<uno::XInterface>& document) {
 }
 
 QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
-    const uno::Reference<beans::XPropertySet> cell(SheetAt(document, 0)->getCellRangeByName(ToOUString(address)),
-                                                   uno::UNO_QUERY_THROW);
+    const uno::Reference<beans::XPropertySet> cell(
+        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)), uno::UNO_QUERY_THROW);
     sal_Int32 key = 0;
     cell->getPropertyValue("NumberFormat") >>= key;
     const uno::Reference<util::XNumberFormatsSupplier> supplier(document, uno::UNO_QUERY_THROW);
@@ -213,20 +228,25 @@ QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QStr
 }
 
 QString FormulaAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
-    const uno::Reference<table::XCellRange> cell(SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
+    const uno::Reference<table::XCellRange> cell(
+        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
     return ToQString(cell->getCellByPosition(0, 0)->getFormula());
 }
 
 QString TextAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
-    const uno::Reference<table::XCellRange> cell(SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
-    return ToQString(uno::Reference<text::XTextRange>(cell->getCellByPosition(0, 0), uno::UNO_QUERY_THROW)->getString());
+    const uno::Reference<table::XCellRange> cell(
+        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
+    return ToQString(
+        uno::Reference<text::XTextRange>(cell->getCellByPosition(0, 0), uno::UNO_QUERY_THROW)
+            ->getString());
 }
 
 namespace {
 std::vector<uno::Reference<frame::XModel>> OpenDocuments() {
     const auto context = TestSession()->Context();
     const uno::Reference<frame::XDesktop> desktop(
-        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop", context),
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                                context),
         uno::UNO_QUERY_THROW);
     std::vector<uno::Reference<frame::XModel>> models;
     const auto documents = desktop->getComponents()->createEnumeration();
@@ -252,11 +272,13 @@ QStringList RecentDocuments(UnoSession& session) {
     beans::PropertyValue nodePath;
     nodePath.Name = "nodepath";
     nodePath.Value <<= rtl::OUString(
-        "/org.openoffice.Office.Histories/Histories/org.openoffice.Office.Histories:HistoryInfo['PickList']/ItemList");
+        "/org.openoffice.Office.Histories/Histories/"
+        "org.openoffice.Office.Histories:HistoryInfo['PickList']/ItemList");
     uno::Sequence<uno::Any> where(1);
     where.getArray()[0] <<= nodePath;
     const uno::Reference<container::XNameAccess> items(
-        configuration->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess", where),
+        configuration->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
+                                                   where),
         uno::UNO_QUERY_THROW);
     QStringList urls;
     for (const auto& url : items->getElementNames()) urls << ToQString(url);

@@ -3,10 +3,9 @@
 // Small spreadsheets made and read through a real headless suite, shared by the tests of one
 // program.
 
-#include <com/sun/star/lang/XComponent.hpp>
-
 #include <QString>
 #include <QStringList>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,11 +43,13 @@ std::vector<QStringList> SheetContents(const css::uno::Reference<css::uno::XInte
 QStringList SheetNames(const css::uno::Reference<css::uno::XInterface>& document);
 
 /// The number format of one cell of the first sheet, as its format code.
-QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
+QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document,
+                     const QString& address);
 
 /// The formula (or the content, for other cells) and the shown text of one cell of the first
 /// sheet.
-QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
+QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document,
+                  const QString& address);
 QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 
 /// The URLs of the documents open in the test suite (new ones have none: "").

@@ -24,7 +24,8 @@ QList<QByteArray> Entries(const QByteArray& content) {
 
 QList<int> FindProcesses(const std::function<bool(const ProcessInfo&)>& matches) {
     QList<int> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& entry :
+         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         ProcessInfo process;
         bool number = false;
         process.Pid = entry.toInt(&number);

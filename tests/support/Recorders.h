@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/shared/ErrorReport.h"
-#include "tests/support/QtPrinting.h"
-#include "filelist/InputList.h"
 #include "engine/JoinWindow.h"
+#include "filelist/InputList.h"
+#include "tests/support/QtPrinting.h"
 
 namespace tessaly::test {
 
@@ -49,7 +49,9 @@ public:
     void FileStarts(int position, const QString& path) override {
         log_ << QStringLiteral("file %1 %2").arg(position).arg(path);
     }
-    void SetMousePointer(MousePointer p) override { log_ << QStringLiteral("pointer %1").arg(int(p)); }
+    void SetMousePointer(MousePointer p) override {
+        log_ << QStringLiteral("pointer %1").arg(int(p));
+    }
     void ShowNotice(const QString& text) override { log_ << QStringLiteral("notice ") + text; }
     void Yield() override {
         log_ << QStringLiteral("yield");

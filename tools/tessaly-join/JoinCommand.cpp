@@ -17,25 +17,27 @@
 #include "app/shared/Contact.h"
 #include "engine/DocumentStore.h"
 #include "engine/FileUrl.h"
-#include "scan/FolderCommand.h"
-#include "scan/FolderScan.h"
-#include "filelist/PathCleanup.h"
-#include "scan/RealFileSystem.h"
 #include "engine/JoinRun.h"
-#include "tools/tessaly-join/OutputFile.h"
 #include "engine/UnoOfficeSuite.h"
 #include "engine/UnoSession.h"
+#include "filelist/PathCleanup.h"
+#include "scan/FolderCommand.h"
+#include "scan/FolderScan.h"
+#include "scan/RealFileSystem.h"
+#include "tools/tessaly-join/OutputFile.h"
 
 namespace tessaly {
 
 ExportFormat ExportFormatFor(const QString& outputPath) {
     const QString extension = QFileInfo(outputPath).suffix().toLower();
     if (extension == QLatin1String("ods")) return {QStringLiteral("calc8"), {}};
-    if (extension == QLatin1String("fods")) return {QStringLiteral("OpenDocument Spreadsheet Flat XML"), {}};
+    if (extension == QLatin1String("fods"))
+        return {QStringLiteral("OpenDocument Spreadsheet Flat XML"), {}};
     if (extension == QLatin1String("xlsx")) return {QStringLiteral("Calc MS Excel 2007 XML"), {}};
     if (extension == QLatin1String("xls")) return {QStringLiteral("MS Excel 97"), {}};
     // Comma separated, double quotes around text, UTF-8.
-    if (extension == QLatin1String("csv")) return {QStringLiteral("Text - txt - csv (StarCalc)"), QStringLiteral("44,34,76,1")};
+    if (extension == QLatin1String("csv"))
+        return {QStringLiteral("Text - txt - csv (StarCalc)"), QStringLiteral("44,34,76,1")};
     if (extension == QLatin1String("pdf")) return {QStringLiteral("calc_pdf_Export"), {}};
     return {};
 }
@@ -139,8 +141,9 @@ QStringList ExpandInputs(const QStringList& inputs, const QString& extension, Er
             expanded << input;
             continue;
         }
-        CollectFolderTreeFiles(context, steps, input, pattern,
-                               [&](const QString& path) { expanded << RemoveDoubleBackslashes(path); });
+        CollectFolderTreeFiles(context, steps, input, pattern, [&](const QString& path) {
+            expanded << RemoveDoubleBackslashes(path);
+        });
     }
     return expanded;
 }
@@ -149,7 +152,8 @@ namespace {
 
 bool SameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a), fb(b);
-    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath())) return true;
+    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath()))
+        return true;
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
@@ -158,8 +162,9 @@ bool SameFile(const QString& a, const QString& b) {
 class PrivateProfile {
 public:
     PrivateProfile() {
-        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                              QStringLiteral("/tessaly");
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+            QStringLiteral("/tessaly");
         if (QDir().mkpath(cache)) {
             const QByteArray lockPath = QFile::encodeName(cache + QStringLiteral("/profile.lock"));
             lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -282,7 +287,8 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinJob& job, Er
     // A run that stopped half way, or joined nothing at all, would write a document that looks
     // like a result; an OUTPUT from an earlier run is worth more.
     if (result.Ended || result.BlocksPasted == 0) {
-        for (const QString& path : result.NotJoined) err << "tessaly-join: not joined: " << path << "\n";
+        for (const QString& path : result.NotJoined)
+            err << "tessaly-join: not joined: " << path << "\n";
         err << "tessaly-join: "
             << (result.Ended ? "the join stopped before its end" : "nothing could be joined")
             << "; nothing was written, " << job.Output << " is left as it was\n";

@@ -29,10 +29,10 @@ struct JoinArguments {
     bool Visible = false;
     bool Help = false;
     bool Version = false;
-    QString Output;       // absolute
-    QStringList Inputs;   // absolute, in the order given
+    QString Output;                             // absolute
+    QStringList Inputs;                         // absolute, in the order given
     QString Extension = QStringLiteral("ods");  // of the files taken from input folders
-    QString Error;        // set when the command line is unusable
+    QString Error;                              // set when the command line is unusable
 };
 JoinArguments ParseJoinArguments(const QStringList& arguments);
 

@@ -54,7 +54,8 @@ mode_t CurrentUmask() {
 // replaced and not followed) counts as no output.
 mode_t ModeForOutput(const QString& output) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(output).constData(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    if (::lstat(QFile::encodeName(output).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 0777;
     return 0666 & ~CurrentUmask();
 }
 
@@ -62,7 +63,9 @@ void WriteAll(int fd, const char* data, ssize_t size, const QString& path) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw RunTimeError(QStringLiteral("cannot write %1: %2").arg(path, SystemMessage(errno)));
+        if (written < 0)
+            throw RunTimeError(
+                QStringLiteral("cannot write %1: %2").arg(path, SystemMessage(errno)));
         data += written;
         size -= written;
     }
@@ -73,7 +76,9 @@ void CopyAll(int from, const QString& fromPath, int to, const QString& toPath) {
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw RunTimeError(QStringLiteral("cannot read %1: %2").arg(fromPath, SystemMessage(errno)));
+        if (got < 0)
+            throw RunTimeError(
+                QStringLiteral("cannot read %1: %2").arg(fromPath, SystemMessage(errno)));
         if (got == 0) return;
         WriteAll(to, buffer, got, toPath);
     }
@@ -82,7 +87,8 @@ void CopyAll(int from, const QString& fromPath, int to, const QString& toPath) {
 // So that the new name, and not only the bytes, survives a crash. Some file systems do not
 // sync folders; the file is in place either way, so that is no failure.
 void SyncFolder(const QString& folder) {
-    const OpenFile fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OpenFile fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
@@ -98,9 +104,11 @@ FileBeside::FileBeside(const QString& target) {
     while (nameOf().size() > NAME_MAX && base.size() > 1) base.chop(1);
     QByteArray pattern = QFile::encodeName(folder) + '/' + nameOf();
     // O_EXCL (as mkostemps creates) fails on any name that exists, a link included.
-    fd_ = ::mkostemps(pattern.data(), static_cast<int>(QFile::encodeName(suffix).size()), O_CLOEXEC);
+    fd_ =
+        ::mkostemps(pattern.data(), static_cast<int>(QFile::encodeName(suffix).size()), O_CLOEXEC);
     if (fd_ < 0) {
-        throw RunTimeError(QStringLiteral("cannot create a file in %1: %2").arg(folder, SystemMessage(errno)));
+        throw RunTimeError(
+            QStringLiteral("cannot create a file in %1: %2").arg(folder, SystemMessage(errno)));
     }
     path_ = QFile::decodeName(pattern);
     struct stat st {};
@@ -109,7 +117,8 @@ FileBeside::FileBeside(const QString& target) {
         // Nothing to compare with yet, but the name was created by us a moment ago.
         ::unlink(pattern.constData());
         ::close(fd_);
-        throw RunTimeError(QStringLiteral("cannot create a file in %1: %2").arg(folder, SystemMessage(error)));
+        throw RunTimeError(
+            QStringLiteral("cannot create a file in %1: %2").arg(folder, SystemMessage(error)));
     }
     device_ = st.st_dev;
     inode_ = st.st_ino;
@@ -120,7 +129,8 @@ FileBeside::~FileBeside() {
     // only if it is still the file we created.
     const QByteArray path = QFile::encodeName(path_);
     struct stat st {};
-    if (::lstat(path.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path.constData());
+    if (::lstat(path.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+        ::unlink(path.constData());
     ::close(fd_);
 }
 
@@ -129,29 +139,36 @@ void FileBeside::RenameOnto(const QString& target) {
     // tools that replace their output in one step.
     const QByteArray targetName = QFile::encodeName(target);
     if (::rename(QFile::encodeName(path_).constData(), targetName.constData()) != 0) {
-        throw RunTimeError(QStringLiteral("cannot replace %1: %2").arg(target, SystemMessage(errno)));
+        throw RunTimeError(
+            QStringLiteral("cannot replace %1: %2").arg(target, SystemMessage(errno)));
     }
     struct stat st {};
     if (::lstat(targetName.constData(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
-        throw RunTimeError(QStringLiteral("%1 was replaced by another file right after it was written").arg(target));
+        throw RunTimeError(
+            QStringLiteral("%1 was replaced by another file right after it was written")
+                .arg(target));
     }
 }
 
 void PlaceOutputFile(const QString& savedFile, const QString& output) {
-    const OpenFile saved(::open(QFile::encodeName(savedFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const OpenFile saved(
+        ::open(QFile::encodeName(savedFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st {};
     if (saved.Get() < 0 || ::fstat(saved.Get(), &st) != 0) {
-        throw RunTimeError(QStringLiteral("cannot read the saved file %1: %2").arg(savedFile, SystemMessage(errno)));
+        throw RunTimeError(QStringLiteral("cannot read the saved file %1: %2")
+                               .arg(savedFile, SystemMessage(errno)));
     }
     if (!S_ISREG(st.st_mode)) {
-        throw RunTimeError(QStringLiteral("the saved file %1 is not a regular file").arg(savedFile));
+        throw RunTimeError(
+            QStringLiteral("the saved file %1 is not a regular file").arg(savedFile));
     }
     const mode_t mode = ModeForOutput(output);
 
     FileBeside temporary(output);
     CopyAll(saved.Get(), savedFile, temporary.Descriptor(), temporary.Path());
     if (::fsync(temporary.Descriptor()) != 0) {
-        throw RunTimeError(QStringLiteral("cannot write %1: %2").arg(temporary.Path(), SystemMessage(errno)));
+        throw RunTimeError(
+            QStringLiteral("cannot write %1: %2").arg(temporary.Path(), SystemMessage(errno)));
     }
     if (::fchmod(temporary.Descriptor(), mode) != 0) {
         throw RunTimeError(QStringLiteral("cannot set the permissions of %1: %2")

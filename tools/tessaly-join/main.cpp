@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "tools/tessaly-join/JoinCommand.h"
 #include "engine/UnoSession.h"
+#include "tools/tessaly-join/JoinCommand.h"
 
 namespace {
 std::atomic<int> interruptedBy{0};
