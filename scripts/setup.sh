@@ -12,6 +12,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev                # the tests
     xvfb xauth fonts-liberation2             # windows without a screen, and the window's fonts
     xdotool                                  # clicks and keys for the end-to-end test
+    clang-format                             # the format check of the tests
 )
 
 missing=()
@@ -28,5 +29,7 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# TESSALY_WARNINGS_AS_ERRORS=ON (as CI runs it) makes every compiler warning an error.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTESSALY_WARNINGS_AS_ERRORS="${TESSALY_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

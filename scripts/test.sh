@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Sets up and builds Tessaly, then runs every test. The office tests start their own
-# headless LibreOffice with a private profile; the window tests use Qt's offscreen platform.
+# Sets up and builds Tessaly, checks that the parts depend only downwards and that the code is
+# formatted, then runs every test: the fast ones on their own, the office tests against a
+# headless LibreOffice each starts with a private profile, the window in Qt's offscreen
+# platform and, with a real suite, under a virtual display, and the real program end to end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-layers.sh build
+bash scripts/check-format.sh
 cd build
 ctest --output-on-failure -j"$(nproc)"
