@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -49,11 +50,12 @@ struct JoinRound {
     qint64 JoinedRows = -1;
 };
 
-JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs) {
+JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs,
+                    bool lean) {
     // Nobody watches a benchmark: progress goes nowhere, and the list never changes.
     UnwatchedJoinWindow window(files);
     CountingReport report(err);
-    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = true});
+    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = true, .LeanBlocks = lean});
     QElapsedTimer timer;
     timer.start();
     const JoinResult result = run.Run();
@@ -74,6 +76,15 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// "median (min to max)", the way every figure is quoted on a shared, noisy machine.
+QString Spread(const std::vector<double>& values, double scale = 1.0, int decimals = 2) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("%1 (%2 to %3)")
+        .arg(Median(values) * scale, 0, 'f', decimals)
+        .arg(*low * scale, 0, 'f', decimals)
+        .arg(*high * scale, 0, 'f', decimals);
 }
 
 // The suite is a child of ours; its memory is where the documents live, so its growth from
@@ -100,9 +111,63 @@ QString SuiteMemory() {
 }
 
 int Usage() {
-    err << "Usage: tessaly_join_bench [--rounds N] [--profile FOLDER] FILE...\n"
-           "Times opening and closing FILEs against joining them, in one private headless suite.\n";
+    err << "Usage: tessaly_join_bench [--rounds N] [--profile FOLDER]\n"
+           "                          [--program TESSALY_JOIN --cache FOLDER] FILE...\n"
+           "Times opening and closing FILEs against joining them, in one private headless suite.\n"
+           "With --program, then also times that tessaly-join end to end (its suite profile kept\n"
+           "in FOLDER) against what no join can avoid: a suite's start, the bare open and close\n"
+           "of the same files, and one save of the joined document, in interleaved rounds.\n";
     return 2;
+}
+
+QString SheetMoverBesideUs() {
+    const QString library =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tessaly-sheet-mover.so");
+    return QFileInfo(library).isFile() ? library : QString();
+}
+
+SuiteSettings PrivateSuite(const QString& profileFolder) {
+    SuiteSettings settings;
+    settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-bench-%1").arg(getuid()));
+    settings.ProfileFolder = profileFolder;
+    settings.ProfileKept = true;
+    settings.SheetMoverLibrary = SheetMoverBesideUs();
+    return settings;
+}
+
+// tessaly-join as a user runs it: a process of its own, its kept profile, its save.
+double TimedProgram(const QString& program, const QString& cache, const QStringList& files,
+                    const QString& output) {
+    QProcess join;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    join.setProcessEnvironment(environment);
+    join.setStandardOutputFile(QProcess::nullDevice());
+    join.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    join.start(program, QStringList{QStringLiteral("-o"), output} + files);
+    if (!join.waitForFinished(-1) || join.exitStatus() != QProcess::NormalExit ||
+        join.exitCode() != 0) {
+        throw RunTimeError(QStringLiteral("%1 failed (exit %2)").arg(program).arg(join.exitCode()));
+    }
+    return SecondsSince(timer);
+}
+
+// What no join can avoid: starting the suite, opening and closing every file, and saving the
+// joined document once (joined here untimed, by the same lean road).
+double TimedFloor(const QString& profileFolder, const QStringList& files, const QString& output) {
+    const auto session = std::make_shared<UnoSession>(PrivateSuite(profileFolder));
+    UnoOfficeSuite suite(session);
+    QElapsedTimer timer;
+    timer.start();
+    session->Context();
+    double seconds = SecondsSince(timer);
+    seconds += BareLoadAndClose(suite, files);
+    seconds += TimedJoin(suite, files, output, true).SaveSeconds;
+    session->Shutdown();
+    return seconds;
 }
 
 }  // namespace
@@ -110,7 +175,7 @@ int Usage() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     int rounds = 3;
-    QString profileFolder;
+    QString profileFolder, program, cache;
     QStringList files;
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i < arguments.size(); ++i) {
@@ -120,24 +185,29 @@ int main(int argc, char* argv[]) {
             rounds = arguments.at(++i).toInt();
         } else if (a == QLatin1String("--profile") && hasValue) {
             profileFolder = arguments.at(++i);
+        } else if (a == QLatin1String("--program") && hasValue) {
+            program = arguments.at(++i);
+        } else if (a == QLatin1String("--cache") && hasValue) {
+            cache = arguments.at(++i);
         } else if (a.startsWith(QLatin1Char('-'))) {
             return Usage();
         } else {
             files << QFileInfo(a).absoluteFilePath();
         }
     }
-    if (files.isEmpty() || rounds < 1) return Usage();
+    if (files.isEmpty() || rounds < 1 || program.isEmpty() != cache.isEmpty()) return Usage();
 
     QTemporaryDir temporaryProfile;
-    SuiteSettings settings;
-    settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
-    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-bench-%1").arg(getuid()));
-    settings.ProfileFolder = profileFolder.isEmpty() ? temporaryProfile.path() : profileFolder;
+    SuiteSettings settings =
+        PrivateSuite(profileFolder.isEmpty() ? temporaryProfile.path() : profileFolder);
+    settings.ProfileKept = !profileFolder.isEmpty();
     const auto session = std::make_shared<UnoSession>(settings);
     UnoOfficeSuite suite(session);
 
     const QTemporaryDir output;
-    std::vector<double> bare, joined, saved;
+    // Each round times the bare open and close, then the join by the view's cursor moves (the
+    // window's road), then the lean road of tessaly-join, so drift weighs on all alike.
+    std::vector<double> bare, joined, lean, saved, viewAboveBare, leanAboveBare;
     int failures = 0;
     std::vector<qint64> joinedRows;
     Census census;
@@ -156,21 +226,29 @@ int main(int argc, char* argv[]) {
 
         for (int r = 1; r <= rounds; ++r) {
             bare.push_back(BareLoadAndClose(suite, files));
-            const JoinRound round =
-                TimedJoin(suite, files, output.filePath(QStringLiteral("joined.ods")));
-            joined.push_back(round.Seconds);
-            saved.push_back(round.SaveSeconds);
-            failures += round.Failures;
-            joinedRows.push_back(round.JoinedRows);
+            const JoinRound view =
+                TimedJoin(suite, files, output.filePath(QStringLiteral("joined.ods")), false);
+            const JoinRound fast =
+                TimedJoin(suite, files, output.filePath(QStringLiteral("joined.ods")), true);
+            joined.push_back(view.Seconds);
+            lean.push_back(fast.Seconds);
+            saved.push_back(fast.SaveSeconds);
+            viewAboveBare.push_back(view.Seconds - bare.back());
+            leanAboveBare.push_back(fast.Seconds - bare.back());
+            failures += view.Failures + fast.Failures;
+            joinedRows.push_back(view.JoinedRows);
+            joinedRows.push_back(fast.JoinedRows);
             out << QStringLiteral(
-                       "round %1: bare %2 s, join %3 s (save %4 s), %5 failures, %6 joined rows; "
-                       "%7\n")
+                       "round %1: bare %2 s, join %3 s, lean join %4 s (save %5 s), %6 failures, "
+                       "%7 and %8 joined rows; %9\n")
                        .arg(r)
                        .arg(bare.back(), 0, 'f', 2)
-                       .arg(round.Seconds, 0, 'f', 2)
-                       .arg(round.SaveSeconds, 0, 'f', 2)
-                       .arg(round.Failures)
-                       .arg(round.JoinedRows)
+                       .arg(view.Seconds, 0, 'f', 2)
+                       .arg(fast.Seconds, 0, 'f', 2)
+                       .arg(fast.SaveSeconds, 0, 'f', 2)
+                       .arg(view.Failures + fast.Failures)
+                       .arg(view.JoinedRows)
+                       .arg(fast.JoinedRows)
                        .arg(SuiteMemory());
             out.flush();
         }
@@ -181,7 +259,35 @@ int main(int argc, char* argv[]) {
     }
     session->Shutdown();
 
+    // End to end, tessaly-join against the floor, each pair in turn; the first pair warms both
+    // kept profiles and is not counted.
+    std::vector<double> programSeconds, floorSeconds, ratios;
+    if (!program.isEmpty()) {
+        try {
+            const QString floorProfile = output.filePath(QStringLiteral("floor-profile"));
+            const QString endToEnd = output.filePath(QStringLiteral("end-to-end.ods"));
+            for (int r = 0; r <= rounds; ++r) {
+                const double joinSeconds = TimedProgram(program, cache, files, endToEnd);
+                const double floor = TimedFloor(floorProfile, files, endToEnd);
+                if (r == 0) continue;
+                programSeconds.push_back(joinSeconds);
+                floorSeconds.push_back(floor);
+                ratios.push_back(joinSeconds / floor);
+                out << QStringLiteral("end to end %1: tessaly-join %2 s, floor %3 s, ratio %4\n")
+                           .arg(r)
+                           .arg(joinSeconds, 0, 'f', 2)
+                           .arg(floor, 0, 'f', 2)
+                           .arg(ratios.back(), 0, 'f', 3);
+                out.flush();
+            }
+        } catch (const RunTimeError& e) {
+            err << "tessaly_join_bench: " << e.Description() << "\n";
+            return 1;
+        }
+    }
+
     const double bareMedian = Median(bare), joinMedian = Median(joined);
+    const double perSheet = 1000.0 / std::max(1, census.Sheets);
     const bool allRowsJoined = std::all_of(joinedRows.begin(), joinedRows.end(),
                                            [&](qint64 rows) { return rows == census.Rows; });
     out << "\n"
@@ -195,9 +301,19 @@ int main(int argc, char* argv[]) {
         << QStringLiteral("bare open+close   %1 s (median)\n").arg(bareMedian, 0, 'f', 2)
         << QStringLiteral("join              %1 s (median)\n").arg(joinMedian, 0, 'f', 2)
         << QStringLiteral("join / bare       %1\n").arg(joinMedian / bareMedian, 0, 'f', 2)
+        << QStringLiteral("lean join         %1 s (median)\n").arg(Median(lean), 0, 'f', 2)
+        << QStringLiteral("lean join / bare  %1\n").arg(Median(lean) / bareMedian, 0, 'f', 2)
+        << QStringLiteral("per sheet above the bare open+close, ms: view's road %1; lean road %2\n")
+               .arg(Spread(viewAboveBare, perSheet, 1), Spread(leanAboveBare, perSheet, 1))
         << QStringLiteral("save as .ods      %1 s (median, not part of the join)\n")
                .arg(Median(saved), 0, 'f', 2)
         << QStringLiteral("join failures     %1 (all rounds)\n").arg(failures);
+    if (!ratios.empty()) {
+        out << QStringLiteral("tessaly-join end to end      %1 s\n").arg(Spread(programSeconds))
+            << QStringLiteral("floor: start + bare + save   %1 s\n").arg(Spread(floorSeconds))
+            << QStringLiteral("tessaly-join / floor         %1 (pair by pair)\n")
+                   .arg(Spread(ratios, 1.0, 3));
+    }
     out.flush();
     // A benchmark of a run that skipped work or lost rows measures the wrong thing.
     return failures == 0 && allRowsJoined ? 0 : 1;

@@ -47,7 +47,7 @@ echo "== building"
 if [[ ! -f $build/build.ninja && ! -f $build/Makefile ]]; then
     cmake -S "$root" -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" -j2 --target tessaly_join_bench tessaly-join >/dev/null
+cmake --build "$build" -j2 --target tessaly_join_bench tessaly-join tessaly_sheet_mover >/dev/null
 
 work=$(mktemp -d /tmp/tessaly-bench.XXXXXX)
 cleanup() {
@@ -68,7 +68,8 @@ inputs=("$work"/files/bench-*.ods)
 
 echo "== tessaly_join_bench: bare open+close against join, $rounds rounds each, one suite"
 bench_rc=0
-"$build/bin/tessaly_join_bench" --rounds "$rounds" --profile "$work/bench-profile" "${inputs[@]}" \
+"$build/bin/tessaly_join_bench" --rounds "$rounds" --profile "$work/bench-profile" \
+    --program "$build/bin/tessaly-join" --cache "$work/end-to-end-cache" "${inputs[@]}" \
     | tee "$work/bench.txt" || bench_rc=$?
 
 # /usr/bin/time reports the largest resident set of tessaly-join AND of the children it has

@@ -85,6 +85,13 @@ set(TESSALY_UNO_TYPES
     com.sun.star.document.XDocumentPropertiesSupplier
     com.sun.star.document.XDocumentProperties
     com.sun.star.beans.NamedValue
+    com.sun.star.task.XJob
+    com.sun.star.style.XStyleFamiliesSupplier
+    com.sun.star.util.XMergeable
+    com.sun.star.loader.XImplementationLoader
+    com.sun.star.lang.XSingleComponentFactory
+    com.sun.star.lang.XServiceInfo
+    com.sun.star.lang.IllegalArgumentException
     com.sun.star.task.ErrorCodeRequest
     com.sun.star.ucb.IOErrorCode
     com.sun.star.ucb.InteractiveIOException

@@ -98,13 +98,16 @@ JoinResult JoinRun::Run() {
         // web function would fetch again, and a reference to another sheet would be read from
         // a file that may since have changed.
         suite_.enableAutomaticCalculation(targetDocument, false);
+        appender.UseTarget(targetDocument);
     });
     steps.Step(110, [&] {
         targetDispatcher = suite_.createInstance(
             serviceManager, QStringLiteral("com.sun.star.frame.DispatchHelper"));
     });
-    steps.Step(112,
-               [&] { targetFrame = suite_.getFrame(suite_.getCurrentController(targetDocument)); });
+    steps.Step(112, [&] {
+        targetFrame = suite_.getFrame(suite_.getCurrentController(targetDocument));
+        if (options_.LeanBlocks) appender.TakeLeanRoad();
+    });
 
     QString calculationNotice;
     const auto restoreCalculation = [&] {

@@ -12,6 +12,9 @@ struct JoinOptions {
     /// Open the target and the input files without windows of their own; for runs that
     /// nobody watches.
     bool HiddenDocuments = false;
+    /// Move the blocks by the lean road, without the joined view's cursor moves: the same
+    /// joined sheet with far fewer calls, for runs nobody watches.
+    bool LeanBlocks = false;
 };
 
 /// What one run left behind.

@@ -58,6 +58,37 @@ struct CellRangeAddress {
     std::int32_t EndRow = 0;
 };
 
+/// What became of one sheet that the suite's sheet mover was given.
+struct MovedSheet {
+    enum class Outcome { Pasted, DoesNotFit, SheetFull };
+    QString Name;
+    CellRangeAddress UsedArea;
+    /// The joined sheet's row its block went to, or was meant for.
+    std::int32_t Row = 0;
+    /// UsedArea holds the block as copied: the used area with the merged areas it cuts whole.
+    Outcome Result = Outcome::Pasted;
+};
+
+/// Where the next block goes in the joined sheet, for the sheet mover.
+struct JoinedPlace {
+    /// Column A of this row, as the joined view's cursor moves would put it,
+    std::int32_t NextRow = 0;
+    /// unless that is above this row, the first below the merged cells pasted so far that
+    /// reach below their blocks' used areas;
+    std::int32_t BelowMergedCells = 0;
+    /// nowhere once a block has filled the sheet to its last row.
+    bool Full = false;
+    /// The joined sheet's number of rows (an answer only).
+    std::int32_t RowCount = 0;
+};
+
+/// What moving one file's sheets inside the suite came to.
+struct SheetsMoved {
+    std::vector<MovedSheet> Sheets;
+    /// Where the next file's blocks go.
+    JoinedPlace Place;
+};
+
 /// Where the cell cursor of a spreadsheet view stands, and how many rows its sheet has.
 struct CursorRoom {
     std::int32_t Row = 0;
@@ -134,10 +165,26 @@ public:
     virtual void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
                                         const SuiteRef& targetController,
                                         std::int32_t targetRow) = 0;
+    /// The smallest range of the sheet that holds `range` and every merged area that `range`
+    /// cuts: a block is copied with its merged cells whole.
+    virtual CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) = 0;
     /// True when no cell of the range holds anything.
     virtual bool IsEmptyRange(const SuiteRef& range) = 0;
     /// How many cells the document's own statistics say it holds; -1 when it states nothing.
     virtual std::int64_t StatedCellCount(const SuiteRef& document) = 0;
+
+    // Moving a file's sheets in one call, inside the suite.
+
+    /// True when the suite can move a file's sheets in one call.
+    virtual bool MovesSheetsInside() = 0;
+    /// Moves the used area of every sheet of the loaded file, in order, with its merged areas
+    /// whole, into the first sheet of the joined document, starting at `place`: each next block
+    /// at the row below the joined sheet's used area, as the joined view's cursor moves would
+    /// place it, and never above merged cells pasted before. A block that would run past the
+    /// last row, or that comes once the sheet is full, is left out.
+    virtual SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument,
+                                         const SuiteRef& targetDocument,
+                                         const JoinedPlace& place) = 0;
 };
 
 }  // namespace tessaly

@@ -89,109 +89,233 @@ void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& 
 bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager,
                                  const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
                                  const QString& url) {
-    const SuiteRef dispatcher = suite_.createInstance(serviceManager, DispatchHelperService);
-    const SuiteRef controller = suite_.getCurrentController(document);
-    const SuiteRef frame = suite_.getFrame(controller);
+    if (lean_) return AppendSheetsInside(document, url);
+
+    SourceFile source;
+    source.Document = document;
+    source.Url = url;
+    source.Dispatcher = suite_.createInstance(serviceManager, DispatchHelperService);
+    source.Controller = suite_.getCurrentController(document);
+    source.Frame = suite_.getFrame(source.Controller);
 
     const SuiteRef sheets = suite_.Sheets(document);
     const std::int32_t sheetCount = suite_.getCount(sheets);
     // A paste turns a reference to another file into one to this file; such references are
     // put back after each paste.
-    const bool externalReferences = suite_.HasExternalReferences(document);
+    source.ExternalReferences = suite_.HasExternalReferences(document);
 
     // Blocks of sheets whose used area is the first cell alone: if every sheet is like that,
     // the file may have yielded nothing at all.
     std::vector<SuiteRef> firstCellBlocks;
-
     for (std::int32_t i = 1; i <= sheetCount; ++i) {
         yield_();
-
-        Dispatch(suite_, dispatcher, frame, QStringLiteral(".uno:JumpToTable"),
-                 {MakePropertyValue(suite_, QStringLiteral("Nr"), QVariant::fromValue<qint32>(i))});
-
-        const SuiteRef sheet = suite_.getByIndex(sheets, i - 1);
-
-        const SuiteRef firstCell = suite_.getCellRangeByPosition(sheet, 0, 0, 0, 0);
-        const SuiteRef cursor = suite_.createCursorByRange(sheet, firstCell);
-        suite_.GotoEndOfUsedArea(cursor, false);
-        const CellRangeAddress usedArea = suite_.RangeAddress(cursor);
-
-        const SuiteRef block =
-            suite_.getCellRangeByPosition(sheet, 0, 0, usedArea.EndColumn, usedArea.EndRow);
-        if (usedArea.EndColumn == 0 && usedArea.EndRow == 0) firstCellBlocks.push_back(block);
-        suite_.Select(controller, block);
-
-        // The block travels as the view's own transferable, so the shared system clipboard
-        // is neither read nor overwritten; the clipboard is the fallback for a view that
-        // offers no transferable.
-        const SuiteRef transferable = suite_.getTransferable(controller);
-        if (!transferable) Dispatch(suite_, dispatcher, frame, QStringLiteral(".uno:Copy"));
-
-        // The suite pastes nothing, and says nothing, when a block would run past the sheet's
-        // last row; and once a block has reached that row, the cursor cannot step below it.
-        const qint64 blockRows = qint64(usedArea.EndRow) + 1;
-        const auto doesNotFit = [&](const QString& where) {
-            reportBlock_(
-                QStringLiteral("Sheet \"%1\" of %2 (%3 rows) does not fit %4; it was not joined")
-                    .arg(suite_.getName(sheet), ShownPath(url))
-                    .arg(blockRows)
-                    .arg(where));
-        };
-        if (targetFull_) {
-            doesNotFit(QStringLiteral("into the joined sheet, which is filled to its last row"));
-            continue;
-        }
-        const SuiteRef targetController =
-            OnTarget([&] { return suite_.getController(targetFrame); });
-        const CursorRoom room = OnTarget([&] { return suite_.CellCursorRoom(targetController); });
-        const qint64 rowsAfterBlock = qint64(room.Row) + blockRows;
-        if (rowsAfterBlock > qint64(room.RowCount)) {
-            doesNotFit(QStringLiteral("below row %1 of the joined sheet, which ends at row %2")
-                           .arg(qint64(room.Row))
-                           .arg(room.RowCount));
-            continue;
-        }
-        OnTarget([&] {
-            if (transferable) {
-                suite_.insertTransferable(targetController, transferable);
-            } else {
-                Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:Paste"));
-            }
-        });
-        ++blocksPasted_;
-        if (rowsAfterBlock == qint64(room.RowCount)) targetFull_ = true;
-
-        if (externalReferences) {
-            try {
-                OnTarget([&] {
-                    suite_.KeepExternalReferences(document, block, targetController, room.Row);
-                });
-            } catch (const RunEndingError&) {
-                throw;
-            } catch (const RunTimeError& e) {
-                reportBlock_(
-                    QStringLiteral("Sheet \"%1\" of %2 was joined, but not all of its references "
-                                   "to other files could be kept: %3")
-                        .arg(suite_.getName(sheet), ShownPath(url), e.Description()));
-            }
-        }
-
-        OnTarget([&] {
-            Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoToEndOfData"));
-            Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoDown"));
-            Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoToStartOfRow"));
-        });
+        const SuiteRef firstCellBlock = MoveSheet(source, sheets, i, targetFrame, targetDispatcher);
+        if (firstCellBlock) firstCellBlocks.push_back(firstCellBlock);
     }
+    return sheetCount > 0 && std::int32_t(firstCellBlocks.size()) == sheetCount &&
+           YieldedNothing(document, firstCellBlocks);
+}
 
+SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& sheets,
+                                  std::int32_t number, const SuiteRef& targetFrame,
+                                  const SuiteRef& targetDispatcher) {
+    Dispatch(
+        suite_, source.Dispatcher, source.Frame, QStringLiteral(".uno:JumpToTable"),
+        {MakePropertyValue(suite_, QStringLiteral("Nr"), QVariant::fromValue<qint32>(number))});
+    const SuiteRef sheet = suite_.getByIndex(sheets, number - 1);
+    const BlockArea area = BlockAreaOf(sheet);
+    const CellRangeAddress& extent = area.Whole;
+    const SuiteRef block =
+        suite_.getCellRangeByPosition(sheet, 0, 0, extent.EndColumn, extent.EndRow);
+    const SuiteRef firstCellBlock =
+        extent.EndColumn == 0 && extent.EndRow == 0 ? block : SuiteRef();
+    suite_.Select(source.Controller, block);
+
+    // The block travels as the view's own transferable, so the shared system clipboard is
+    // neither read nor overwritten; the clipboard is the fallback for a view that offers no
+    // transferable.
+    const SuiteRef transferable = suite_.getTransferable(source.Controller);
+    if (!transferable)
+        Dispatch(suite_, source.Dispatcher, source.Frame, QStringLiteral(".uno:Copy"));
+
+    // The suite pastes nothing, and says nothing, when a block would run past the sheet's last
+    // row; and once a block has reached that row, the cursor cannot step below it.
+    const qint64 blockRows = qint64(extent.EndRow) + 1;
+    if (targetFull_) {
+        ReportSheetFull(suite_.getName(sheet), source.Url, blockRows);
+        return firstCellBlock;
+    }
+    const SuiteRef targetController = OnTarget([&] { return suite_.getController(targetFrame); });
+    CursorRoom room = OnTarget([&] { return suite_.CellCursorRoom(targetController); });
+    if (room.Row < belowMergedCells_) {
+        OnTarget([&] {
+            suite_.Select(targetController,
+                          suite_.getCellRangeByPosition(TargetSheet(), 0, belowMergedCells_, 0,
+                                                        belowMergedCells_));
+        });
+        room.Row = belowMergedCells_;
+    }
+    const qint64 rowsAfterBlock = qint64(room.Row) + blockRows;
+    if (rowsAfterBlock > qint64(room.RowCount)) {
+        ReportDoesNotFit(suite_.getName(sheet), source.Url, blockRows, room.Row, room.RowCount);
+        return firstCellBlock;
+    }
+    OnTarget([&] {
+        if (transferable) {
+            suite_.insertTransferable(targetController, transferable);
+        } else {
+            Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:Paste"));
+        }
+    });
+    ++blocksPasted_;
+    if (rowsAfterBlock == qint64(room.RowCount)) targetFull_ = true;
+    if (area.Whole.EndRow > area.Used.EndRow) belowMergedCells_ = std::int32_t(rowsAfterBlock);
+    if (source.ExternalReferences) {
+        KeepReferences(
+            source.Document, block, targetController, room.Row,
+            [&] { return suite_.getName(sheet); }, source.Url);
+    }
+    OnTarget([&] {
+        Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoToEndOfData"));
+        Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoDown"));
+        Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoToStartOfRow"));
+    });
+    return firstCellBlock;
+}
+
+bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& url) {
+    const bool externalReferences = suite_.HasExternalReferences(document);
+    SheetsMoved moved;
+    try {
+        moved = OnTarget([&] {
+            return suite_.MoveSheetsInside(document, lean_->Target,
+                                           {lean_->NextRow, belowMergedCells_, targetFull_});
+        });
+    } catch (const RunEndingError&) {
+        throw;
+    } catch (const RunTimeError&) {
+        // Blocks may have arrived before the failure: the next file's go below them, where
+        // the cursor moves would have put them.
+        lean_->NextRow = OnTarget([&] { return UsedArea(lean_->Sheet).EndRow + 1; });
+        throw;
+    }
+    lean_->NextRow = moved.Place.NextRow;
+    belowMergedCells_ = moved.Place.BelowMergedCells;
+    targetFull_ = moved.Place.Full;
+
+    // The file's own objects are asked for only where a block needs more than the move.
+    SuiteRef sheets;
+    const auto blockOf = [&](std::int32_t index, const CellRangeAddress& used) {
+        if (!sheets) sheets = suite_.Sheets(document);
+        return suite_.getCellRangeByPosition(suite_.getByIndex(sheets, index), 0, 0, used.EndColumn,
+                                             used.EndRow);
+    };
+    std::vector<std::int32_t> firstCellOnly;
+    for (std::int32_t i = 0; i < std::int32_t(moved.Sheets.size()); ++i) {
+        const MovedSheet& sheet = moved.Sheets[std::size_t(i)];
+        const qint64 blockRows = qint64(sheet.UsedArea.EndRow) + 1;
+        if (sheet.UsedArea.EndColumn == 0 && sheet.UsedArea.EndRow == 0) firstCellOnly.push_back(i);
+        switch (sheet.Result) {
+            case MovedSheet::Outcome::SheetFull:
+                ReportSheetFull(sheet.Name, url, blockRows);
+                break;
+            case MovedSheet::Outcome::DoesNotFit:
+                ReportDoesNotFit(sheet.Name, url, blockRows, sheet.Row, moved.Place.RowCount);
+                break;
+            case MovedSheet::Outcome::Pasted:
+                ++blocksPasted_;
+                if (externalReferences) {
+                    KeepReferences(
+                        document, blockOf(i, sheet.UsedArea), lean_->Controller, sheet.Row,
+                        [&] { return sheet.Name; }, url);
+                }
+                break;
+        }
+    }
+    if (moved.Sheets.empty() || firstCellOnly.size() != moved.Sheets.size()) return false;
+    std::vector<SuiteRef> firstCellBlocks;
+    for (const std::int32_t i : firstCellOnly) firstCellBlocks.push_back(blockOf(i, {}));
+    return YieldedNothing(document, firstCellBlocks);
+}
+
+bool SheetAppender::YieldedNothing(const SuiteRef& document,
+                                   const std::vector<SuiteRef>& firstCellBlocks) {
     // The suite opens some damaged files (a spoilt .xlsx, say) as an empty sheet without a
     // word. A file that gave no cell at all is reported, unless it states itself that it holds
     // none.
-    bool yieldedNothing = sheetCount > 0 && std::int32_t(firstCellBlocks.size()) == sheetCount;
     for (const SuiteRef& block : firstCellBlocks) {
-        if (!yieldedNothing) break;
-        yieldedNothing = suite_.IsEmptyRange(block);
+        if (!suite_.IsEmptyRange(block)) return false;
     }
-    return yieldedNothing && suite_.StatedCellCount(document) != 0;
+    return suite_.StatedCellCount(document) != 0;
+}
+
+void SheetAppender::KeepReferences(const SuiteRef& document, const SuiteRef& block,
+                                   const SuiteRef& targetController, std::int32_t row,
+                                   const std::function<QString()>& sheetName, const QString& url) {
+    try {
+        OnTarget([&] { suite_.KeepExternalReferences(document, block, targetController, row); });
+    } catch (const RunEndingError&) {
+        throw;
+    } catch (const RunTimeError& e) {
+        reportBlock_(QStringLiteral("Sheet \"%1\" of %2 was joined, but not all of its references "
+                                    "to other files could be kept: %3")
+                         .arg(sheetName(), ShownPath(url), e.Description()));
+    }
+}
+
+void SheetAppender::ReportDoesNotFit(const QString& sheetName, const QString& url, qint64 rows,
+                                     std::int32_t row, std::int32_t rowCount) {
+    reportBlock_(QStringLiteral("Sheet \"%1\" of %2 (%3 rows) does not fit below row %4 of the "
+                                "joined sheet, which ends at row %5; it was not joined")
+                     .arg(sheetName, ShownPath(url))
+                     .arg(rows)
+                     .arg(qint64(row))
+                     .arg(rowCount));
+}
+
+void SheetAppender::ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows) {
+    reportBlock_(QStringLiteral("Sheet \"%1\" of %2 (%3 rows) does not fit into the joined "
+                                "sheet, which is filled to its last row; it was not joined")
+                     .arg(sheetName, ShownPath(url))
+                     .arg(rows));
+}
+
+SheetAppender::BlockArea SheetAppender::BlockAreaOf(const SuiteRef& sheet) {
+    const CellRangeAddress end = UsedArea(sheet);
+    const CellRangeAddress used{0, 0, end.EndColumn, end.EndRow};
+    // Merged cells are copied whole. A merged area that runs below the used area (whose last
+    // rows hold nothing) would otherwise be pasted reaching below the block, and the cursor
+    // moves would put the next block into its hidden cells, where the suite pastes nothing and
+    // says nothing.
+    return {used, suite_.MergedExtent(sheet, used)};
+}
+
+SuiteRef SheetAppender::TargetSheet() {
+    if (!targetSheet_) targetSheet_ = suite_.getByIndex(suite_.Sheets(targetDocument_), 0);
+    return targetSheet_;
+}
+
+CellRangeAddress SheetAppender::UsedArea(const SuiteRef& sheet) {
+    const SuiteRef firstCell = suite_.getCellRangeByPosition(sheet, 0, 0, 0, 0);
+    const SuiteRef cursor = suite_.createCursorByRange(sheet, firstCell);
+    suite_.GotoEndOfUsedArea(cursor, false);
+    return suite_.RangeAddress(cursor);
+}
+
+void SheetAppender::UseTarget(const SuiteRef& targetDocument) {
+    targetDocument_ = targetDocument;
+    targetSheet_ = {};
+}
+
+bool SheetAppender::TakeLeanRoad() {
+    if (!suite_.MovesSheetsInside()) return false;
+    LeanTarget target;
+    target.Target = targetDocument_;
+    target.Controller = suite_.getCurrentController(targetDocument_);
+    target.Sheet = TargetSheet();
+    target.NextRow = suite_.CellCursorRoom(target.Controller).Row;
+    lean_ = target;
+    return true;
 }
 
 }  // namespace tessaly

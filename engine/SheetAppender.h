@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "engine/OfficeSuite.h"
 
@@ -31,10 +34,59 @@ public:
     void AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
                         QString& path);
 
+    /// The joined document, once it is made.
+    void UseTarget(const SuiteRef& targetDocument);
+
+    /// From now on, moves each file's sheets in one call inside the suite, where the suite
+    /// can: blocks go where the joined view's cursor moves would put them, the same joined
+    /// sheet with nothing crossing the connection per sheet. For runs nobody watches; false
+    /// when the suite cannot, and the cursor moves go on.
+    bool TakeLeanRoad();
+
     /// How many blocks have been pasted into the target so far.
     int BlocksPasted() const { return blocksPasted_; }
 
 private:
+    struct SourceFile {
+        SuiteRef Document;
+        QString Url;
+        SuiteRef Controller;
+        /// Only where a dispatch is sent to the file's view.
+        SuiteRef Dispatcher;
+        SuiteRef Frame;
+        bool ExternalReferences = false;
+    };
+    struct LeanTarget {
+        SuiteRef Target;
+        SuiteRef Controller;
+        SuiteRef Sheet;
+        std::int32_t NextRow = 0;
+    };
+
+    /// A sheet's used area from A1, and the same with the merged areas it cuts made whole.
+    struct BlockArea {
+        CellRangeAddress Used;
+        CellRangeAddress Whole;
+    };
+    BlockArea BlockAreaOf(const SuiteRef& sheet);
+    SuiteRef TargetSheet();
+
+    /// Moves one sheet's block; the block when it is the first cell alone, otherwise none.
+    SuiteRef MoveSheet(const SourceFile& source, const SuiteRef& sheets, std::int32_t number,
+                       const SuiteRef& targetFrame, const SuiteRef& targetDispatcher);
+    /// The lean road's AppendSheets.
+    bool AppendSheetsInside(const SuiteRef& document, const QString& url);
+    /// True when the blocks of the first cell alone hold nothing and the file does not say it
+    /// is empty.
+    bool YieldedNothing(const SuiteRef& document, const std::vector<SuiteRef>& firstCellBlocks);
+    void KeepReferences(const SuiteRef& document, const SuiteRef& block,
+                        const SuiteRef& targetController, std::int32_t row,
+                        const std::function<QString()>& sheetName, const QString& url);
+    void ReportDoesNotFit(const QString& sheetName, const QString& url, qint64 rows,
+                          std::int32_t row, std::int32_t rowCount);
+    void ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows);
+    CellRangeAddress UsedArea(const SuiteRef& sheet);
+
     /// Moves every sheet; true when the file yielded no cell at all although it does not
     /// state that it is empty.
     bool AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager,
@@ -48,6 +100,12 @@ private:
     int blocksPasted_ = 0;
     // A block reached the target sheet's last row: the cursor cannot step below it any more.
     bool targetFull_ = false;
+    std::optional<LeanTarget> lean_;
+    SuiteRef targetDocument_;
+    SuiteRef targetSheet_;
+    // The row below the merged cells of pasted blocks that reach below their used areas: no
+    // block goes above it.
+    std::int32_t belowMergedCells_ = 0;
 };
 
 }  // namespace tessaly

@@ -24,6 +24,9 @@ struct SuiteSettings {
     bool ProfileKept = false;
     /// The suite's start program; empty to look for it.
     QString SofficePath;
+    /// PrivateHeadless only: the sheet mover library to load into the suite (see
+    /// UnoOfficeSuite::MovesSheetsInside); empty for none.
+    QString SheetMoverLibrary;
     /// How long to wait for a suite that is starting.
     int StartTimeoutMs = 60000;
     /// How long a suite that is already there may take to answer our first call after we

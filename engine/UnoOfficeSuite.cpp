@@ -30,6 +30,8 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XSingleComponentFactory.hpp>
+#include <com/sun/star/loader/XImplementationLoader.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/ComplexReference.hpp>
 #include <com/sun/star/sheet/ExternalReference.hpp>
@@ -59,6 +61,7 @@
 #include <com/sun/star/task/XInteractionApprove.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/task/XJob.hpp>
 #include <com/sun/star/ucb/IOErrorCode.hpp>
 #include <com/sun/star/ucb/InteractiveIOException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -75,6 +78,7 @@
 #include "engine/TextImport.h"
 #include "engine/UnoSession.h"
 #include "engine/UnoStrings.h"
+#include "engine/insuite/SheetMoverProtocol.h"
 
 using namespace css;
 
@@ -360,8 +364,15 @@ struct UnoOfficeSuite::RowCountCache {
     sal_Int32 Rows = 0;
 };
 
+struct UnoOfficeSuite::SheetMover {
+    bool Tried = false;
+    uno::Reference<task::XJob> Job;
+};
+
 UnoOfficeSuite::UnoOfficeSuite(std::shared_ptr<UnoSession> session)
-    : session_(std::move(session)), rowCounts_(std::make_unique<RowCountCache>()) {}
+    : session_(std::move(session)),
+      rowCounts_(std::make_unique<RowCountCache>()),
+      sheetMover_(std::make_unique<SheetMover>()) {}
 
 UnoOfficeSuite::~UnoOfficeSuite() = default;
 
@@ -629,14 +640,14 @@ void UnoOfficeSuite::ForgetViews() {
 void UnoOfficeSuite::storeToURL(const SuiteRef& document, const QString& url,
                                 const QString& filterName, const QString& filterOptions) {
     Translate("storeToURL", [&] {
-        uno::Sequence<beans::PropertyValue> arguments(filterOptions.isEmpty() ? 2 : 3);
-        arguments.getArray()[0].Name = "FilterName";
-        arguments.getArray()[0].Value <<= ToOUString(filterName);
-        arguments.getArray()[1].Name = "Overwrite";
-        arguments.getArray()[1].Value <<= true;
+        uno::Sequence<beans::PropertyValue> arguments;
+        Append(arguments, "FilterName", uno::Any(ToOUString(filterName)));
+        Append(arguments, "Overwrite", uno::Any(true));
+        // The picture of the first page that OpenDocument files carry costs a rendering of the
+        // joined sheet, and says little of a sheet of stacked blocks.
+        Append(arguments, "NoThumbnail", uno::Any(true));
         if (!filterOptions.isEmpty()) {
-            arguments.getArray()[2].Name = "FilterOptions";
-            arguments.getArray()[2].Value <<= ToOUString(filterOptions);
+            Append(arguments, "FilterOptions", uno::Any(ToOUString(filterOptions)));
         }
         As<frame::XStorable>(document, "document")->storeToURL(ToOUString(url), arguments);
     });
@@ -806,6 +817,23 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     });
 }
 
+CellRangeAddress UnoOfficeSuite::MergedExtent(const SuiteRef& sheet,
+                                              const CellRangeAddress& range) {
+    return Translate("MergedExtent", [&] {
+        const auto spreadsheet = As<sheet::XSpreadsheet>(sheet, "sheet");
+        const uno::Reference<sheet::XSheetCellRange> cells(
+            spreadsheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
+                                                range.EndRow),
+            uno::UNO_QUERY_THROW);
+        const auto cursor = spreadsheet->createCursorByRange(cells);
+        cursor->collapseToMergedArea();
+        const table::CellRangeAddress a =
+            uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
+                ->getRangeAddress();
+        return CellRangeAddress{a.StartColumn, a.StartRow, a.EndColumn, a.EndRow};
+    });
+}
+
 bool UnoOfficeSuite::IsEmptyRange(const SuiteRef& range) {
     return Translate("IsEmptyRange", [&] {
         using namespace sheet::CellFlags;
@@ -826,6 +854,95 @@ std::int64_t UnoOfficeSuite::StatedCellCount(const SuiteRef& document) {
                 return std::int64_t(count);
         }
         return std::int64_t(-1);
+    });
+}
+
+bool UnoOfficeSuite::MovesSheetsInside() {
+    const SuiteSettings& settings = session_->Settings();
+    // Never into a user's suite: code of ours runs inside the suite we started for ourselves.
+    if (settings.SuiteMode != SuiteSettings::Mode::PrivateHeadless ||
+        settings.SheetMoverLibrary.isEmpty()) {
+        return false;
+    }
+    if (!sheetMover_->Tried) {
+        sheetMover_->Tried = true;
+        try {
+            sheetMover_->Job = Translate("loading the sheet mover", [&] {
+                const auto context = session_->Context();
+                const uno::Reference<loader::XImplementationLoader> loader(
+                    context->getServiceManager()->createInstanceWithContext(
+                        "com.sun.star.loader.SharedLibrary", context),
+                    uno::UNO_QUERY_THROW);
+                const uno::Reference<lang::XSingleComponentFactory> factory(
+                    loader->activate(
+                        rtl::OUString::createFromAscii(sheetmover::ImplementationName), {},
+                        ToOUString(QString::fromLatin1(
+                            QUrl::fromLocalFile(settings.SheetMoverLibrary).toEncoded())),
+                        {}),
+                    uno::UNO_QUERY_THROW);
+                return uno::Reference<task::XJob>(factory->createInstanceWithContext(context),
+                                                  uno::UNO_QUERY_THROW);
+            });
+        } catch (const SuiteLostError&) {
+            throw;
+        } catch (const RunTimeError&) {
+            // Then the sheets travel one call at a time: slower, the same result.
+        }
+    }
+    return sheetMover_->Job.is();
+}
+
+SheetsMoved UnoOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
+                                             const SuiteRef& targetDocument,
+                                             const JoinedPlace& place) {
+    return Translate("MoveSheetsInside", [&] {
+        if (!MovesSheetsInside())
+            throw RunTimeError(QStringLiteral("The sheet mover is not loaded"));
+        const auto named = [](const char* name, const uno::Any& value) {
+            return beans::NamedValue(rtl::OUString::createFromAscii(name), value);
+        };
+        const std::vector<beans::NamedValue> arguments = {
+            named(sheetmover::Source, uno::Any(As<frame::XModel>(sourceDocument, "document"))),
+            named(sheetmover::Target, uno::Any(As<frame::XModel>(targetDocument, "document"))),
+            named(sheetmover::NextRow, uno::Any(sal_Int32(place.NextRow))),
+            named(sheetmover::BelowMergedCells, uno::Any(sal_Int32(place.BelowMergedCells))),
+            named(sheetmover::Full, uno::Any(place.Full)),
+        };
+        uno::Sequence<beans::NamedValue> results;
+        if (!(sheetMover_->Job->execute(uno::Sequence<beans::NamedValue>(
+                  arguments.data(), sal_Int32(arguments.size()))) >>= results)) {
+            throw RunTimeError(QStringLiteral("The sheet mover gave no answer"));
+        }
+        const auto result = [&](const char* name) {
+            for (const beans::NamedValue& value : results) {
+                if (value.Name.equalsAscii(name)) return value.Value;
+            }
+            throw RunTimeError(
+                QStringLiteral("The sheet mover's answer lacks %1").arg(QLatin1String(name)));
+        };
+        SheetsMoved moved;
+        result(sheetmover::NextRow) >>= moved.Place.NextRow;
+        result(sheetmover::BelowMergedCells) >>= moved.Place.BelowMergedCells;
+        result(sheetmover::Full) >>= moved.Place.Full;
+        result(sheetmover::RowCount) >>= moved.Place.RowCount;
+        uno::Sequence<rtl::OUString> names;
+        uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes;
+        result(sheetmover::Names) >>= names;
+        result(sheetmover::EndColumns) >>= endColumns;
+        result(sheetmover::EndRows) >>= endRows;
+        result(sheetmover::Rows) >>= rows;
+        result(sheetmover::Outcomes) >>= outcomes;
+        for (sal_Int32 i = 0; i < names.getLength(); ++i) {
+            MovedSheet sheet;
+            sheet.Name = ToQString(names[i]);
+            sheet.UsedArea = CellRangeAddress{0, 0, endColumns[i], endRows[i]};
+            sheet.Row = rows[i];
+            sheet.Result = outcomes[i] == sheetmover::Pasted       ? MovedSheet::Outcome::Pasted
+                           : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
+                                                                   : MovedSheet::Outcome::SheetFull;
+            moved.Sheets.push_back(sheet);
+        }
+        return moved;
     });
 }
 

@@ -54,8 +54,14 @@ public:
     bool HasExternalReferences(const SuiteRef& document) override;
     void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
                                 const SuiteRef& targetController, std::int32_t targetRow) override;
+    CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) override;
     bool IsEmptyRange(const SuiteRef& range) override;
     std::int64_t StatedCellCount(const SuiteRef& document) override;
+    /// Only in our private suite, and only when the settings name the sheet mover library,
+    /// which is then loaded into the suite on first use (registered nowhere).
+    bool MovesSheetsInside() override;
+    SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                                 const JoinedPlace& place) override;
 
     void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
                     const QString& filterOptions) override;
@@ -69,6 +75,9 @@ private:
     // the same for every sheet of a document.
     struct RowCountCache;
     std::unique_ptr<RowCountCache> rowCounts_;
+    // The sheet mover, once loaded into the suite.
+    struct SheetMover;
+    std::unique_ptr<SheetMover> sheetMover_;
 };
 
 }  // namespace tessaly

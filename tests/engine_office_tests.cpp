@@ -316,6 +316,86 @@ TEST_F(RealJoin, LastBlockMayEndOnTheLastRow) {
     EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
 }
 
+TEST_F(RealJoin, MergedCellsBelowTheDataDoNotSwallowTheNextBlock) {
+    // The merged A2:A3 reaches below the data: pasted as it is, the next block would go into its
+    // hidden cells, where the suite pastes nothing and says nothing.
+    const QString merged = Write(
+        "merged.ods", {{"S", {{"A1", "top"}, {"C1", "=1"}, {"A2", "merged"}}, {}, {"A2:B3"}}});
+    const QString next = Write("next.ods", {{"S", {{"A1", "next"}}}});
+
+    const auto document = JoinToDocument({merged, next});
+    ASSERT_TRUE(document.is());
+
+    EXPECT_EQ(TextAt(document, "A2"), "merged");
+    EXPECT_EQ(TextAt(document, "A4"), "next");
+    CloseDocument(document);
+    EXPECT_TRUE(report_.Reports.empty());
+}
+
+TEST_F(RealJoin, TheLeanRoadJoinsExactlyAsTheCursorMovesDo) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.MovesSheetsInside()) << "the sheet mover did not load";
+    const QString firstCellGap = Path("only-empty.ods");
+    WriteSpreadsheet(firstCellGap, {{"Nothing", {}}});
+    const QString mixed = Path("mixed.ods");
+    WriteSpreadsheet(
+        mixed,
+        {{"Offset", {{"C5", "at C5"}, {"D6", "=C5&\"!\""}}, {}, {}, {{"C5", "Highlight"}}},
+         {"Empty", {}},
+         {"Refs",
+          {{"A1", "10"},
+           {"B1", "=A1*2"},
+           {"C1", "=$A$1+B1"},
+           {"D1", "=$Offset.$C$5"},
+           {"E1", "=Offset.D6"},
+           {"A2", "2026-01-05"},
+           {"B2", "0.25"},
+           {"A3", "merged"}},
+          {{"A2", "YYYY-MM-DD"}, {"B2", "0.00%"}},
+          {"A3:B4"}},
+         {"Last empty", {}}},
+        {}, {{"Highlight", 0xff0000}});
+    const QString emptyFirst = Path("empty-first.ods");
+    WriteSpreadsheet(emptyFirst, {{"E", {}}, {"Data", {{"A1", "x"}, {"B2", "=A1"}}}});
+    const QString otherStyle = Path("other-style.ods");
+    WriteSpreadsheet(otherStyle, {{"S", {{"A1", "blue"}}, {}, {}, {{"A1", "Highlight"}}}}, {},
+                     {{"Highlight", 0x0000ff}});
+    const QString deep = Path("deep.ods");
+    WriteSpreadsheet(deep, {{"Top", {{"A1", "top"}, {"A1048000", "bottom"}}},
+                            {"Tall", {{"A1", "tall"}, {"A1000", "tall end"}}},
+                            {"Fits", {{"A1", "fits"}}}});
+    const QString last = Path("last.ods");
+    // The blocks before it take 1,048,015 rows: this one ends on the sheet's last row.
+    WriteSpreadsheet(last, {{"Last", {{"A1", "last"}, {"A561", "on the last row"}}}});
+    const QString after = Path("after.ods");
+    WriteSpreadsheet(after, {{"After", {{"A1", "after"}}}});
+    const QStringList files = {firstCellGap, mixed, emptyFirst, otherStyle, deep, last, after};
+
+    const auto joinBy = [&](bool lean) {
+        list_.Clear();
+        for (const QString& file : files) list_.Append(file);
+        report_.Reports.clear();
+        const JoinResult result = JoinRun(suite, window_, report_,
+                                          JoinOptions{.HiddenDocuments = true, .LeanBlocks = lean})
+                                      .Run();
+        const auto document = UnoObjectOf(result.TargetDocument);
+        QStringList seen = DescribeCells(document);
+        for (const ShownReport& r : report_.Reports)
+            seen << QStringLiteral("report %1: %2").arg(r.Step).arg(r.Description);
+        CloseDocument(document);
+        return seen;
+    };
+    const QStringList byCursor = joinBy(false);
+
+    const QStringList lean = joinBy(true);
+
+    EXPECT_EQ(lean, byCursor);
+    // The corpus did reach the last row, and the blocks that did not fit were reported.
+    EXPECT_EQ(byCursor.filter("R1048576C1 on the last row").size(), 1)
+        << byCursor.filter("R104").join("\n").toStdString();
+    EXPECT_EQ(byCursor.filter("does not fit").size(), 2);
+}
+
 TEST_F(RealJoin, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());

@@ -89,7 +89,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                  << QString("getCellRangeByPosition(Sheet%1, 0, 0, 0, 0)").arg(i)
                  << QString("createCursorByRange(Sheet%1, Range)").arg(i)
                  << "GotoEndOfUsedArea(false)"
-                 << "RangeAddress"
+                 << "RangeAddress" << QString("MergedExtent(Sheet%1)").arg(i)
                  << QString("getCellRangeByPosition(Sheet%1, 0, 0, %2, %3)")
                         .arg(i)
                         .arg(ends[i - 1].first)
@@ -323,6 +323,34 @@ TEST(JoinRun, ABlockThatReachesTheLastRowExactlyFillsTheSheet) {
     EXPECT_TRUE(rig.report.Reports[0].Description.contains("\"Sheet2\" of /data/exact.ods"))
         << rig.report.Reports[0].Description;
     EXPECT_TRUE(rig.report.Reports[0].Description.contains("filled to its last row"));
+}
+
+TEST(JoinRun, TheLeanRoadMovesEachFileInOneCallAndReportsAsTheCursorRoadDoes) {
+    Rig rig;
+    rig.suite.MovesInside = true;
+    rig.suite.Room = {0, 25};
+    rig.AddFile("/data/a.ods", {{0, 0, 2, 9}, {0, 0, 2, 19}});
+    rig.AddFile("/data/b.ods", {{0, 0, 1, 4}});
+    rig.suite.Documents["file:///data/b.ods"].ExternalReferences = true;
+    JoinRun lean(rig.suite, rig.window, rig.report,
+                 JoinOptions{.HiddenDocuments = true, .LeanBlocks = true});
+
+    const JoinResult result = lean.Run();
+
+    EXPECT_EQ(rig.Matching("MoveSheetsInside"),
+              (QStringList{"MoveSheetsInside(Source, Target, 0, 0, room)",
+                           "MoveSheetsInside(Source, Target, 10, 0, room)"}));
+    EXPECT_TRUE(rig.Matching("executeDispatch").isEmpty());
+    EXPECT_TRUE(rig.Matching("insertTransferable").isEmpty());
+    EXPECT_EQ(result.BlocksPasted, 2);
+    ASSERT_EQ(rig.report.Steps(), std::vector<int>{128});
+    EXPECT_EQ(rig.report.Reports[0].Description,
+              "Sheet \"Sheet2\" of /data/a.ods (20 rows) does not fit below row 10 of the joined "
+              "sheet, which ends at row 25; it was not joined");
+    EXPECT_EQ(rig.Matching("KeepExternalReferences"),
+              QStringList{"KeepExternalReferences(Source, Range, TargetController, 10)"});
+    EXPECT_EQ(rig.Matching("Close(Source, 0)").size(), 2);
+    EXPECT_EQ(rig.log.last(), "notice Done.");
 }
 
 TEST(JoinRun, AFailureAfterTheLoadClosesTheFile) {

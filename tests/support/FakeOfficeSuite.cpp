@@ -249,6 +249,16 @@ void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     if (!KeepingFails.isEmpty()) throw RunTimeError(KeepingFails);
 }
 
+CellRangeAddress FakeOfficeSuite::MergedExtent(const SuiteRef& sheet,
+                                               const CellRangeAddress& range) {
+    const FakeObject& s = Get(sheet);
+    Log(QStringLiteral("MergedExtent(%1)").arg(s.Name));
+    const auto& below = Documents.at(s.Document).MergedRowsBelow;
+    CellRangeAddress extent = range;
+    if (std::size_t(s.Sheet) < below.size()) extent.EndRow += below[std::size_t(s.Sheet)];
+    return extent;
+}
+
 bool FakeOfficeSuite::IsEmptyRange(const SuiteRef& range) {
     const FakeObject& r = Get(range);
     Log(QStringLiteral("IsEmptyRange(%1)").arg(r.Name));
@@ -259,6 +269,44 @@ std::int64_t FakeOfficeSuite::StatedCellCount(const SuiteRef& document) {
     const FakeObject& d = Get(document);
     Log(QStringLiteral("StatedCellCount(%1)").arg(d.Name));
     return Documents.at(d.Document).StatedCells;
+}
+
+bool FakeOfficeSuite::MovesSheetsInside() {
+    Log(QStringLiteral("MovesSheetsInside"));
+    return MovesInside;
+}
+
+SheetsMoved FakeOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
+                                              const SuiteRef& targetDocument,
+                                              const JoinedPlace& place) {
+    const FakeObject& source = Get(sourceDocument);
+    Log(QStringLiteral("MoveSheetsInside(%1, %2, %3, %4, %5)")
+            .arg(source.Name, NameOf(targetDocument))
+            .arg(place.NextRow)
+            .arg(place.BelowMergedCells)
+            .arg(place.Full ? QStringLiteral("full") : QStringLiteral("room")));
+    SheetsMoved moved;
+    moved.Place = place;
+    moved.Place.RowCount = Room.RowCount;
+    int number = 0;
+    for (const CellRangeAddress& used : Documents.at(source.Document).UsedAreas) {
+        JoinedPlace& at = moved.Place;
+        at.NextRow = std::max(at.NextRow, at.BelowMergedCells);
+        MovedSheet sheet{QStringLiteral("Sheet%1").arg(++number), used, at.NextRow,
+                         MovedSheet::Outcome::Pasted};
+        const qint64 end = qint64(at.NextRow) + used.EndRow + 1;
+        if (at.Full) {
+            sheet.Result = MovedSheet::Outcome::SheetFull;
+        } else if (end > Room.RowCount) {
+            sheet.Result = MovedSheet::Outcome::DoesNotFit;
+        } else if (end == Room.RowCount) {
+            at.Full = true;
+        } else {
+            at.NextRow = std::int32_t(end);
+        }
+        moved.Sheets.push_back(sheet);
+    }
+    return moved;
 }
 
 }  // namespace tessaly::test

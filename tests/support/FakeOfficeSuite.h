@@ -15,6 +15,8 @@ struct FakeDocument {
     std::vector<CellRangeAddress> UsedAreas;
     /// Whether its formulas refer to other files.
     bool ExternalReferences = false;
+    /// Rows that merged cells add below each sheet's used area.
+    std::vector<std::int32_t> MergedRowsBelow = {};
     /// Whether a block whose used area is A1 alone holds nothing.
     bool FirstCellEmpty = false;
     /// The cell count the document states of itself; -1 for none.
@@ -44,6 +46,8 @@ public:
     QString FoundFormula;
     /// Keeping the references of a block fails with this text, when set.
     QString KeepingFails;
+    /// Whether it moves a file's sheets in one call, each block EndRow + 1 rows below the last.
+    bool MovesInside = false;
     /// The call, as the log shows it, that fails (once logged).
     QString FailingCall;
     /// The failing call fails as a fault of the program (std::logic_error) instead of with the
@@ -84,12 +88,16 @@ public:
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
     CursorRoom CellCursorRoom(const SuiteRef& controller) override;
     void ForgetViews() override { ++ViewsForgotten; }
+    bool MovesSheetsInside() override;
+    SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                                 const JoinedPlace& place) override;
     QString getName(const SuiteRef& sheet) override;
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
     void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
                                 const SuiteRef& targetController, std::int32_t targetRow) override;
+    CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) override;
     bool IsEmptyRange(const SuiteRef& range) override;
     std::int64_t StatedCellCount(const SuiteRef& document) override;
 

@@ -17,6 +17,7 @@
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDesktop.hpp>
@@ -24,18 +25,23 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
@@ -115,6 +121,7 @@ std::shared_ptr<UnoSession> TestSession() {
         QDir().mkpath(kept);
         environment->lock = ::open(QFile::encodeName(kept + ".lock").constData(),
                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        settings.SheetMoverLibrary = QStringLiteral(TESSALY_SHEET_MOVER);
         if (environment->lock >= 0 && ::flock(environment->lock, LOCK_EX | LOCK_NB) == 0) {
             settings.ProfileFolder = kept;
             settings.ProfileKept = true;
@@ -128,7 +135,7 @@ std::shared_ptr<UnoSession> TestSession() {
 }
 
 void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
-                      const QString& password) {
+                      const QString& password, const std::vector<CellStyleSpec>& cellStyles) {
     const auto document = Desktop()->loadComponentFromURL("private:factory/scalc", "_blank", 0,
                                                           Properties({{"Hidden", uno::Any(true)}}));
     const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
@@ -136,6 +143,21 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
     const uno::Reference<util::XNumberFormatsSupplier> formatSupplier(document,
                                                                       uno::UNO_QUERY_THROW);
     const auto formats = formatSupplier->getNumberFormats();
+    if (!cellStyles.empty()) {
+        const uno::Reference<container::XNameContainer> styles(
+            uno::Reference<style::XStyleFamiliesSupplier>(document, uno::UNO_QUERY_THROW)
+                ->getStyleFamilies()
+                ->getByName("CellStyles"),
+            uno::UNO_QUERY_THROW);
+        for (const CellStyleSpec& wanted : cellStyles) {
+            const uno::Reference<beans::XPropertySet> style(
+                uno::Reference<lang::XMultiServiceFactory>(document, uno::UNO_QUERY_THROW)
+                    ->createInstance("com.sun.star.style.CellStyle"),
+                uno::UNO_QUERY_THROW);
+            styles->insertByName(ToOUString(wanted.Name), uno::Any(style));
+            style->setPropertyValue("CellBackColor", uno::Any(sal_Int32(wanted.BackColor)));
+        }
+    }
 
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const SheetSpec& wanted = sheets[i];
@@ -159,6 +181,16 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
             const uno::Reference<beans::XPropertySet> cell(
                 sheet->getCellRangeByName(ToOUString(address)), uno::UNO_QUERY_THROW);
             cell->setPropertyValue("NumberFormat", uno::Any(key));
+        }
+        for (const QString& range : wanted.Merged) {
+            uno::Reference<util::XMergeable>(sheet->getCellRangeByName(ToOUString(range)),
+                                             uno::UNO_QUERY_THROW)
+                ->merge(true);
+        }
+        for (const auto& [address, style] : wanted.Styles) {
+            uno::Reference<beans::XPropertySet>(sheet->getCellRangeByName(ToOUString(address)),
+                                                uno::UNO_QUERY_THROW)
+                ->setPropertyValue("CellStyle", uno::Any(ToOUString(style)));
         }
     }
     uno::Reference<sheet::XCalculatable>(document, uno::UNO_QUERY_THROW)->calculateAll();
@@ -214,6 +246,48 @@ QStringList SheetNames(const uno::Reference<uno::XInterface>& document) {
     QStringList names;
     for (const auto& name : spreadsheet->getSheets()->getElementNames()) names << ToQString(name);
     return names;
+}
+
+QStringList DescribeCells(const uno::Reference<uno::XInterface>& document) {
+    const auto sheet = SheetAt(document, 0);
+    const uno::Reference<util::XNumberFormatsSupplier> formats(document, uno::UNO_QUERY_THROW);
+    const uno::Reference<table::XCellRange> everything(sheet, uno::UNO_QUERY_THROW);
+    using namespace sheet::CellFlags;
+    const auto cells = uno::Reference<sheet::XCellRangesQuery>(sheet, uno::UNO_QUERY_THROW)
+                           ->queryContentCells(VALUE | DATETIME | STRING | ANNOTATION | FORMULA |
+                                               HARDATTR | STYLES);
+    QStringList lines;
+    for (const table::CellRangeAddress& a : cells->getRangeAddresses()) {
+        for (sal_Int32 row = a.StartRow; row <= a.EndRow; ++row) {
+            for (sal_Int32 column = a.StartColumn; column <= a.EndColumn; ++column) {
+                const uno::Reference<table::XCell> cell =
+                    everything->getCellByPosition(column, row);
+                const uno::Reference<beans::XPropertySet> properties(cell, uno::UNO_QUERY_THROW);
+                sal_Int32 key = 0;
+                properties->getPropertyValue("NumberFormat") >>= key;
+                rtl::OUString code, style;
+                formats->getNumberFormats()->getByKey(key)->getPropertyValue("FormatString") >>=
+                    code;
+                properties->getPropertyValue("CellStyle") >>= style;
+                const bool merged =
+                    uno::Reference<util::XMergeable>(
+                        everything->getCellRangeByPosition(column, row, column, row),
+                        uno::UNO_QUERY_THROW)
+                        ->getIsMerged();
+                lines << QStringLiteral("R%1C%2 %3 | %4 | %5 | %6 | %7%8")
+                             .arg(row + 1)
+                             .arg(column + 1)
+                             .arg(ToQString(cell->getFormula()),
+                                  ToQString(
+                                      uno::Reference<text::XTextRange>(cell, uno::UNO_QUERY_THROW)
+                                          ->getString()))
+                             .arg(cell->getValue())
+                             .arg(ToQString(code), ToQString(style))
+                             .arg(merged ? QStringLiteral(" | merged") : QString());
+            }
+        }
+    }
+    return lines;
 }
 
 QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QString& address) {

@@ -14,7 +14,8 @@
 
 namespace tessaly::test {
 
-/// The headless suite of this test program, started on first use and ended at exit.
+/// The headless suite of this test program, started on first use and ended at exit; it may
+/// load the sheet mover.
 std::shared_ptr<UnoSession> TestSession();
 
 /// One sheet to write: cells by address ("C5") with what a user would type ("12", "text",
@@ -23,12 +24,27 @@ struct SheetSpec {
     QString Name;
     std::vector<std::pair<QString, QString>> Cells;
     std::vector<std::pair<QString, QString>> Formats = {};
+    /// Ranges to merge ("B2:C3"), and cell styles by address.
+    QStringList Merged = {};
+    std::vector<std::pair<QString, QString>> Styles = {};
+};
+
+/// A cell style the document defines: its name and background colour (0xRRGGBB).
+struct CellStyleSpec {
+    QString Name;
+    int BackColor = 0;
 };
 
 /// Writes an .ods file (an .xlsx one when the path says so); with a password, an encrypted one.
 /// Formulas are calculated before the file is written.
 void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
-                      const QString& password = {});
+                      const QString& password = {},
+                      const std::vector<CellStyleSpec>& cellStyles = {});
+
+/// One line per cell of the first sheet that holds anything or is formatted: its address,
+/// formula, shown text, value, number format code, cell style and whether it starts a merge.
+/// Two documents whose lines are equal look and calculate alike.
+QStringList DescribeCells(const css::uno::Reference<css::uno::XInterface>& document);
 
 /// Opens a document without a window; throws RunTimeError when it cannot.
 css::uno::Reference<css::lang::XComponent> OpenDocument(const QString& path);

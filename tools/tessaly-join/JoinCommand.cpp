@@ -6,6 +6,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -234,6 +235,19 @@ QString CheckJob(const JoinArguments& parsed, ErrorReport& report, JoinJob& job)
 
 // The user's own suite, or a private headless one on a profile of ours, which `profile` holds
 // for as long as the suite runs.
+// The sheet mover library that comes with the program: beside it, as in the build tree, or
+// where it is installed (lib/tessaly beside the program's bin folder); empty when neither.
+QString SheetMoverLibrary() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("tessaly-sheet-mover.so");
+    for (const QString& candidate :
+         {folder + QLatin1Char('/') + name,
+          QDir::cleanPath(folder + QStringLiteral("/" TESSALY_MOVER_FROM_PROGRAM "/") + name)}) {
+        if (QFileInfo(candidate).isFile()) return candidate;
+    }
+    return {};
+}
+
 SuiteSettings SuiteFor(bool visible, std::unique_ptr<PrivateProfile>& profile) {
     SuiteSettings settings;
     if (visible) {
@@ -247,6 +261,7 @@ SuiteSettings SuiteFor(bool visible, std::unique_ptr<PrivateProfile>& profile) {
         PrivatePipeName(QStringLiteral("tessaly-join-%1-%2").arg(getuid()).arg(getpid()));
     settings.ProfileFolder = profile->Folder();
     settings.ProfileKept = profile->Kept();
+    settings.SheetMoverLibrary = SheetMoverLibrary();
     return settings;
 }
 
@@ -277,7 +292,8 @@ void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {
 int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinJob& job, ErrorReport& report,
                 QTextStream& out, QTextStream& err) {
     ConsoleJoinWindow window(job.Inputs, err);
-    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = !job.Visible});
+    JoinRun run(suite, window, report,
+                JoinOptions{.HiddenDocuments = !job.Visible, .LeanBlocks = !job.Visible});
     const JoinResult result = run.Run();
     if (!result.TargetDocument) {
         err << "tessaly-join: no joined document was made; " << job.Output

@@ -1,0 +1,43 @@
+#pragma once
+
+// What tessaly-join and the sheet mover it loads into its private suite say to each other: the
+// mover is a job (com.sun.star.task.XJob) that takes and gives named values. No Qt here: the
+// mover runs inside the suite.
+
+namespace tessaly::sheetmover {
+
+/// The implementation name the suite's shared-library loader activates.
+inline constexpr const char* ImplementationName = "org.tessaly.SheetMover";
+
+// Arguments.
+/// The loaded file whose sheets are moved (its model).
+inline constexpr const char* Source = "Source";
+/// The joined document (its model); blocks go to its first sheet.
+inline constexpr const char* Target = "Target";
+/// The row the next block goes to.
+inline constexpr const char* NextRow = "NextRow";
+/// No block goes above this row: the first below merged cells pasted so far that reach below
+/// their blocks' used areas.
+inline constexpr const char* BelowMergedCells = "BelowMergedCells";
+/// True when a block has filled the joined sheet to its last row.
+inline constexpr const char* Full = "Full";
+
+// Results: NextRow, BelowMergedCells and Full as they stand after the file, and for each sheet
+// of the file, in order, its name, the end of its block (its used area with the merged areas
+// it cuts whole), the row its block went to or was meant for, and what became of it (one of
+// the outcomes below).
+inline constexpr const char* Names = "Names";
+inline constexpr const char* EndColumns = "EndColumns";
+inline constexpr const char* EndRows = "EndRows";
+inline constexpr const char* Rows = "Rows";
+inline constexpr const char* Outcomes = "Outcomes";
+/// How many rows the joined sheet has.
+inline constexpr const char* RowCount = "RowCount";
+
+inline constexpr int Pasted = 0;
+/// The block would run past the joined sheet's last row.
+inline constexpr int DoesNotFit = 1;
+/// The joined sheet was already filled to its last row.
+inline constexpr int SheetFull = 2;
+
+}  // namespace tessaly::sheetmover
