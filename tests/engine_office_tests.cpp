@@ -396,6 +396,30 @@ TEST_F(RealJoin, TheLeanRoadJoinsExactlyAsTheCursorMovesDo) {
     EXPECT_EQ(byCursor.filter("does not fit").size(), 2);
 }
 
+TEST_F(RealJoin, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
+    const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}, {"T", {{"B2", "a2"}}}});
+    SuiteSettings settings;
+    settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
+    settings.PipeName = PrivatePipeName(QStringLiteral("tessaly-no-mover-%1").arg(getpid()));
+    settings.ProfileFolder = folder_.filePath("profile");
+    settings.SheetMoverLibrary = folder_.filePath("no-such-mover.so");
+    const auto session = std::make_shared<UnoSession>(settings);
+    UnoOfficeSuite suite(session);
+    list_.Append(a);
+
+    const JoinResult result =
+        JoinRun(suite, window_, report_, JoinOptions{.HiddenDocuments = true, .LeanBlocks = true})
+            .Run();
+
+    EXPECT_FALSE(suite.MovesSheetsInside());
+    const auto document = UnoObjectOf(result.TargetDocument);
+    ASSERT_TRUE(document.is());
+    EXPECT_EQ(SheetContents(document), (Rows{{"a", ""}, {"", ""}, {"", "a2"}}));
+    CloseDocument(document);
+    EXPECT_TRUE(report_.Reports.empty());
+    session->Shutdown();
+}
+
 TEST_F(RealJoin, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());
