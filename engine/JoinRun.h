@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/shared/ErrorReport.h"
+#include "engine/JoinShaping.h"
 #include "engine/JoinWindow.h"
 #include "engine/OfficeSuite.h"
 
@@ -15,6 +16,9 @@ struct JoinOptions {
     /// Move the blocks by the lean road, without the joined view's cursor moves: the same
     /// joined sheet with far fewer calls, for runs nobody watches.
     bool LeanBlocks = false;
+    /// What becomes of the blocks: which sheets, and the shaping after the join; for the
+    /// command line. Without it every sheet is joined as it is.
+    const ShapingOptions* Shaping = nullptr;
 };
 
 /// What one run left behind.
@@ -31,6 +35,10 @@ struct JoinResult {
     bool Ended = false;
     /// When it stopped so: the paths of the files it did not join, in list order.
     QStringList NotJoined;
+    /// When shaping options were given (the command line always gives some): every block as it
+    /// finally lies in the joined sheet, in order, and what became of each listed file.
+    std::vector<PlacedBlock> Blocks;
+    std::vector<InputOutcome> Inputs;
 };
 
 /// "Start Joining": stacks the used area of every sheet of every listed file, in list order,

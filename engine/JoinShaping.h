@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "engine/OfficeSuite.h"
+
+namespace tessaly {
+
+/// Which sheets of each file are joined: 1-based numbers, ranges of numbers and name patterns
+/// with * and ? (case ignored). An empty selection takes every sheet.
+class SheetSelection {
+public:
+    /// Parses "1,3-4,Sales*"; none, with `error` set, for an unusable list.
+    static std::optional<SheetSelection> Parse(const QString& list, QString& error);
+
+    /// True when the sheet at 1-based `number`, called `name`, is taken.
+    bool Takes(int number, const QString& name) const;
+    bool TakesAll() const { return items_.empty(); }
+
+private:
+    struct Item {
+        int First = 0;
+        int Last = 0;
+        QString Pattern;
+    };
+    std::vector<Item> items_;
+};
+
+/// What becomes of the joined blocks after the join: all of it optional, and without any of it
+/// the joined sheet is exactly the stacked blocks.
+struct ShapingOptions {
+    SheetSelection Sheets;
+    /// Rows dropped from the top of every block (title lines).
+    int SkipRows = 0;
+    /// After those, rows at the top of every block that are its header: kept from the first
+    /// block that has rows left, dropped from every later block.
+    int HeaderRows = 0;
+    /// With HeaderRows: a later block's columns go under the first block's columns of the same
+    /// header text (trimmed, case ignored); a header not seen before adds a column at the right.
+    bool MatchColumns = false;
+    /// A first column naming each row's source, its header cell saying "Source".
+    enum class Source { None, File, Path, Sheet };
+    Source SourceColumn = Source::None;
+    /// Formulas become their values.
+    bool ValuesOnly = false;
+
+    bool ShapesBlocks() const {
+        return SkipRows > 0 || HeaderRows > 0 || SourceColumn != Source::None || ValuesOnly;
+    }
+};
+
+/// One block in the joined sheet.
+struct PlacedBlock {
+    /// The 1-based list position of its file, and the file's path.
+    int Input = 0;
+    QString Path;
+    QString Sheet;
+    /// Where it lies: its first row (0-based) and rows and columns, as finally in the joined
+    /// sheet; a block of no rows left is not listed.
+    std::int32_t Row = 0;
+    std::int32_t Rows = 0;
+    std::int32_t Columns = 0;
+};
+
+/// What became of one listed file.
+struct InputOutcome {
+    enum class Status { Joined, Failed, Skipped };
+    QString Path;
+    Status Result = Status::Joined;
+    /// The first failure reported for it, when it failed.
+    QString Error;
+};
+
+}  // namespace tessaly
