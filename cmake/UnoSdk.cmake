@@ -86,6 +86,8 @@ set(TESSALY_UNO_TYPES
     com.sun.star.document.XDocumentProperties
     com.sun.star.beans.NamedValue
     com.sun.star.task.XJob
+    com.sun.star.sheet.XCellRangeMovement
+    com.sun.star.table.XTableColumns
     com.sun.star.style.XStyleFamiliesSupplier
     com.sun.star.util.XMergeable
     com.sun.star.loader.XImplementationLoader

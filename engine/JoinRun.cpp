@@ -68,6 +68,23 @@ QString JoinRun::EndingReport(const RunEndingError& e, int i, int end, QStringLi
              list);
 }
 
+void JoinRun::RecordFile(JoinResult& result, std::vector<PlacedBlock>& placed,
+                         SheetAppender& appender, int position, const QString& path, bool appended,
+                         const QString& error) {
+    const std::vector<SheetAppender::PastedBlock> blocks = appender.TakePastedBlocks();
+    for (const SheetAppender::PastedBlock& block : blocks) {
+        placed.push_back({position, path, block.Sheet, block.Row, block.Rows, block.Columns});
+    }
+    InputOutcome outcome{path, InputOutcome::Status::Joined, {}};
+    if (appender.TookNoSheet()) {
+        outcome.Result = InputOutcome::Status::Skipped;
+    } else if (!appended || (blocks.empty() && !error.isEmpty())) {
+        outcome.Result = InputOutcome::Status::Failed;
+        outcome.Error = error;
+    }
+    result.Inputs.push_back(outcome);
+}
+
 JoinResult JoinRun::Run() {
     JoinResult result;
     if (joinRunning_) return result;
@@ -80,9 +97,20 @@ JoinResult JoinRun::Run() {
     } clearFlag{joinRunning_};
 
     GuardedSteps steps(report_, Location::PushButton2Click);
+    // The first failure reported for the file being joined, for the outcome of each file.
+    QString fileError;
     SheetAppender appender(
         suite_, [this] { window_.Yield(); },
-        [&steps](const QString& failure) { steps.Report(128, failure); }, options_.HiddenDocuments);
+        [&steps, &fileError](const QString& failure) {
+            if (fileError.isEmpty()) fileError = failure;
+            steps.Report(128, failure);
+        },
+        options_.HiddenDocuments);
+    std::vector<PlacedBlock> placed;
+    if (options_.Shaping) {
+        appender.RecordBlocks();
+        appender.TakeSheets(options_.Shaping->Sheets);
+    }
     SuiteRef serviceManager, desktop, targetDocument, targetDispatcher, targetFrame;
 
     steps.Step(104, [&] { serviceManager = suite_.CreateServiceManager(); });
@@ -131,15 +159,39 @@ JoinResult JoinRun::Run() {
             });
             steps.Step(124, [&] { window_.Yield(); });
             steps.Step(126, [&] { window_.SetMousePointer(MousePointer::Wait); });
-            steps.Step(128, [&] {
+            const QString listedPath = currentPath;
+            fileError.clear();
+            const bool appended = steps.Step(128, [&] {
                 try {
                     appender.AppendCalcFile(targetFrame, targetDispatcher, currentPath);
                 } catch (const RunEndingError& e) {
                     // Every later file would fail the same way: one report says so.
                     result.Ended = true;
-                    throw RunEndingError(EndingReport(e, i, end, result.NotJoined));
+                    const QString report = EndingReport(e, i, end, result.NotJoined);
+                    if (fileError.isEmpty()) fileError = report;
+                    throw RunEndingError(report);
+                } catch (const RunTimeError& e) {
+                    if (fileError.isEmpty()) fileError = e.Description();
+                    throw;
                 }
             });
+            if (options_.Shaping) {
+                RecordFile(result, placed, appender, i, listedPath, appended, fileError);
+            }
+        }
+        if (options_.Shaping) {
+            if (result.Ended) {
+                for (const QString& path : result.NotJoined.mid(1)) {
+                    result.Inputs.push_back({path, InputOutcome::Status::Failed, fileError});
+                }
+                result.Blocks = CoveredBlocks(std::move(placed));
+            } else {
+                steps.Step(130, [&] {
+                    result.Blocks = ShapeJoinedSheet(
+                        suite_, suite_.getByIndex(suite_.Sheets(targetDocument), 0),
+                        std::move(placed), *options_.Shaping);
+                });
+            }
         }
         // Nothing more is asked of a suite or a document that is gone.
         if (!result.Ended) {

@@ -9,6 +9,8 @@
 
 namespace tessaly {
 
+class SheetAppender;
+
 struct JoinOptions {
     /// Open the target and the input files without windows of their own; for runs that
     /// nobody watches.
@@ -57,6 +59,9 @@ private:
     /// Turns the joined document's recalculation back on, unless a formula in it would fetch
     /// from another computer; returns what the user must be told then.
     QString RestoreCalculation(const SuiteRef& targetDocument);
+    /// Keeps what became of the file at `position` and the blocks it brought.
+    void RecordFile(JoinResult& result, std::vector<PlacedBlock>& placed, SheetAppender& appender,
+                    int position, const QString& path, bool appended, const QString& error);
     /// The one report of a run that cannot go on, naming the files from position `i` on.
     QString EndingReport(const RunEndingError& e, int i, int end, QStringList& notJoined);
 

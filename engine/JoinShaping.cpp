@@ -1,6 +1,10 @@
 #include "engine/JoinShaping.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <map>
+
+#include "engine/FileUrl.h"
 
 namespace tessaly {
 
@@ -22,8 +26,9 @@ std::optional<SheetSelection> SheetSelection::Parse(const QString& list, QString
         const int first = numbers.captured(1).toInt(&firstOk);
         const int last = numbers.captured(2).isEmpty() ? first : numbers.captured(2).toInt(&lastOk);
         if (!firstOk || !lastOk || first < 1 || last < first) {
-            error = QStringLiteral("\"%1\" is no sheet number or range of sheet numbers (they count "
-                                   "from 1)")
+            error = QStringLiteral(
+                        "\"%1\" is no sheet number or range of sheet numbers (they count "
+                        "from 1)")
                         .arg(item);
             return std::nullopt;
         }
@@ -45,6 +50,158 @@ bool SheetSelection::Takes(int number, const QString& name) const {
         }
     }
     return false;
+}
+
+namespace {
+
+// A header cell's key: its text trimmed, case ignored; an empty header is known by its place.
+QString HeaderKey(const QString& text, int column) {
+    const QString key = text.trimmed().toCaseFolded();
+    return key.isEmpty() ? QStringLiteral("\x01%1").arg(column) : key;
+}
+
+QString SourceLabel(const PlacedBlock& block, ShapingOptions::Source kind) {
+    const QString name = FileNameFromPath(block.Path);
+    switch (kind) {
+        case ShapingOptions::Source::Path:
+            return block.Path;
+        case ShapingOptions::Source::Sheet:
+            return name + QStringLiteral(": ") + block.Sheet;
+        default:
+            return name;
+    }
+}
+
+}  // namespace
+
+std::vector<PlacedBlock> CoveredBlocks(std::vector<PlacedBlock> blocks) {
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+        blocks[i].Rows = std::clamp(blocks[i + 1].Row - blocks[i].Row, 0, blocks[i].Rows);
+    }
+    std::erase_if(blocks, [](const PlacedBlock& b) { return b.Rows <= 0; });
+    return blocks;
+}
+
+std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
+                                          std::vector<PlacedBlock> placed,
+                                          const ShapingOptions& options) {
+    std::vector<PlacedBlock> blocks = CoveredBlocks(std::move(placed));
+
+    const int skip = options.SkipRows;
+    const int header = options.HeaderRows;
+    // The first block with rows left after the skipped ones keeps its header.
+    const auto firstWithRows = std::find_if(blocks.begin(), blocks.end(),
+                                            [&](const PlacedBlock& b) { return b.Rows > skip; });
+    const std::ptrdiff_t first = firstWithRows - blocks.begin();
+
+    // Each block's header cells, read before any row goes: row by row, column by column.
+    std::vector<std::vector<QStringList>> headers(blocks.size());
+    if (options.MatchColumns && header > 0) {
+        for (std::ptrdiff_t i = first; i < std::ptrdiff_t(blocks.size()); ++i) {
+            const PlacedBlock& b = blocks[std::size_t(i)];
+            const int rows = std::min(header, b.Rows - skip);
+            if (rows <= 0) continue;
+            headers[std::size_t(i)] =
+                suite.CellTexts(sheet, {0, b.Row + skip, b.Columns - 1, b.Row + skip + rows - 1});
+        }
+    }
+
+    // Title rows go from every block, header rows from every block but the first: from the
+    // last block up, so that the rows above stay where they are.
+    std::vector<int> dropped(blocks.size(), 0);
+    for (std::ptrdiff_t i = std::ptrdiff_t(blocks.size()) - 1; i >= 0; --i) {
+        PlacedBlock& b = blocks[std::size_t(i)];
+        const int drop = std::min(b.Rows, i <= first ? skip : skip + header);
+        if (drop > 0) suite.removeRows(sheet, b.Row, drop);
+        dropped[std::size_t(i)] = drop;
+    }
+    int shift = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i].Row -= shift;
+        blocks[i].Rows -= dropped[i];
+        shift += dropped[i];
+    }
+
+    if (options.MatchColumns && header > 0 && first < std::ptrdiff_t(blocks.size())) {
+        PlacedBlock& master = blocks[std::size_t(first)];
+        // The first block's header texts, joined over its header rows, per column.
+        const auto keysOf = [&](const std::vector<QStringList>& rows, int columns) {
+            QStringList keys;
+            for (int c = 0; c < columns; ++c) {
+                QStringList parts;
+                for (const QStringList& row : rows)
+                    parts << (c < row.size() ? row.at(c) : QString());
+                keys << HeaderKey(parts.join(QLatin1Char(' ')), c);
+            }
+            return keys;
+        };
+        QStringList masterKeys = keysOf(headers[std::size_t(first)], master.Columns);
+        std::vector<std::vector<int>> targets(blocks.size());
+        int widest = master.Columns;
+        for (std::size_t i = std::size_t(first) + 1; i < blocks.size(); ++i) {
+            const QStringList keys = keysOf(headers[i], blocks[i].Columns);
+            for (int c = 0; c < blocks[i].Columns; ++c) {
+                int target = int(masterKeys.indexOf(keys.at(c)));
+                if (target < 0) {
+                    // A header not seen before adds a column at the right, its header cells
+                    // taken from the block that brought it.
+                    target = int(masterKeys.size());
+                    masterKeys << keys.at(c);
+                    for (std::size_t r = 0; r < headers[i].size(); ++r) {
+                        const QString text =
+                            c < headers[i][r].size() ? headers[i][r].at(c) : QString();
+                        if (!text.isEmpty()) {
+                            suite.FillText(sheet, target, master.Row + int(r), master.Row + int(r),
+                                           text);
+                        }
+                    }
+                }
+                targets[i].push_back(target);
+            }
+            widest = std::max(widest, blocks[i].Columns);
+        }
+        master.Columns = int(masterKeys.size());
+        // Blocks are moved through columns right of everything, so that no column of a block
+        // lands on one of its own that has not moved yet.
+        const int spare = std::max<int>(widest, int(masterKeys.size()));
+        for (std::size_t i = std::size_t(first) + 1; i < blocks.size(); ++i) {
+            PlacedBlock& b = blocks[i];
+            const std::vector<int>& to = targets[i];
+            bool inPlace = true;
+            for (int c = 0; c < int(to.size()); ++c) inPlace = inPlace && to[std::size_t(c)] == c;
+            if (b.Rows > 0 && !inPlace) {
+                const std::int32_t last = b.Row + b.Rows - 1;
+                suite.moveRange(sheet, {0, b.Row, b.Columns - 1, last}, spare, b.Row);
+                for (int c = 0; c < int(to.size()); ++c) {
+                    suite.moveRange(sheet, {spare + c, b.Row, spare + c, last}, to[std::size_t(c)],
+                                    b.Row);
+                }
+            }
+            if (!to.empty()) b.Columns = *std::max_element(to.begin(), to.end()) + 1;
+        }
+    }
+
+    if (options.SourceColumn != ShapingOptions::Source::None) {
+        suite.insertColumns(sheet, 0, 1);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            PlacedBlock& b = blocks[i];
+            const int headerRows = std::ptrdiff_t(i) == first ? std::min(header, b.Rows) : 0;
+            if (headerRows > 0) {
+                suite.FillText(sheet, 0, b.Row + headerRows - 1, b.Row + headerRows - 1,
+                               QStringLiteral("Source"));
+            }
+            if (b.Rows > headerRows) {
+                suite.FillText(sheet, 0, b.Row + headerRows, b.Row + b.Rows - 1,
+                               SourceLabel(b, options.SourceColumn));
+            }
+            ++b.Columns;
+        }
+    }
+
+    if (options.ValuesOnly) suite.FormulasToValues(sheet);
+
+    std::erase_if(blocks, [](const PlacedBlock& b) { return b.Rows <= 0; });
+    return blocks;
 }
 
 }  // namespace tessaly

@@ -74,4 +74,15 @@ struct InputOutcome {
     QString Error;
 };
 
+/// The blocks as they cover the joined sheet: an empty sheet's block, which the next block was
+/// pasted over, is left out.
+std::vector<PlacedBlock> CoveredBlocks(std::vector<PlacedBlock> blocks);
+
+/// Shapes the joined sheet as the options ask, once every block is in; `blocks` are the blocks
+/// as pasted, in order. Returns them as they finally lie. An empty sheet's block, which the next
+/// block was pasted over, is left out; so is a block of which no row is left.
+std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
+                                          std::vector<PlacedBlock> blocks,
+                                          const ShapingOptions& options);
+
 }  // namespace tessaly

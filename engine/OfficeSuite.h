@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
@@ -173,6 +174,27 @@ public:
     /// How many cells the document's own statistics say it holds; -1 when it states nothing.
     virtual std::int64_t StatedCellCount(const SuiteRef& document) = 0;
 
+    // Shaping the joined sheet after the join, for the command line's options.
+
+    /// The document's sheet names, in sheet order.
+    virtual QStringList SheetNames(const SuiteRef& document) = 0;
+    /// The shown texts of a range, row by row.
+    virtual std::vector<QStringList> CellTexts(const SuiteRef& sheet,
+                                               const CellRangeAddress& range) = 0;
+    /// Removes `count` rows from `row` on; what lay below moves up, references follow.
+    virtual void removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) = 0;
+    /// Inserts `count` empty columns at `column`; what lay right of it moves right.
+    virtual void insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) = 0;
+    /// Moves a range's cells, formats and formulas, as a cut and paste does: references to the
+    /// moved cells follow them.
+    virtual void moveRange(const SuiteRef& sheet, const CellRangeAddress& source,
+                           std::int32_t column, std::int32_t row) = 0;
+    /// Puts the same text into the cells of one column from `firstRow` to `lastRow`.
+    virtual void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+                          std::int32_t lastRow, const QString& text) = 0;
+    /// Replaces every formula of the sheet by its value.
+    virtual void FormulasToValues(const SuiteRef& sheet) = 0;
+
     // Moving a file's sheets in one call, inside the suite.
 
     /// True when the suite can move a file's sheets in one call.
@@ -182,9 +204,11 @@ public:
     /// at the row below the joined sheet's used area, as the joined view's cursor moves would
     /// place it, and never above merged cells pasted before. A block that would run past the
     /// last row, or that comes once the sheet is full, is left out.
+    /// `take`, when not empty, holds the 0-based numbers of the sheets to move, in order; the
+    /// others are passed over.
     virtual SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument,
-                                         const SuiteRef& targetDocument,
-                                         const JoinedPlace& place) = 0;
+                                         const SuiteRef& targetDocument, const JoinedPlace& place,
+                                         const std::vector<std::int32_t>& take) = 0;
 };
 
 }  // namespace tessaly

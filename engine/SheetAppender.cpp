@@ -55,6 +55,8 @@ void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& 
                                    QString& path) {
     // The caller's variable holds the URL from here on, whatever follows.
     path = FileUrlFromPath(path);
+    names_.clear();
+    tookNoSheet_ = false;
     const QString url = path;
 
     const SuiteRef serviceManager = suite_.CreateServiceManager();
@@ -103,17 +105,19 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
     // A paste turns a reference to another file into one to this file; such references are
     // put back after each paste.
     source.ExternalReferences = suite_.HasExternalReferences(document);
+    const std::vector<std::int32_t> taken = SheetsTaken(document, sheetCount);
+    if (taken.empty()) return false;
 
     // Blocks of sheets whose used area is the first cell alone: if every sheet is like that,
     // the file may have yielded nothing at all.
     std::vector<SuiteRef> firstCellBlocks;
-    for (std::int32_t i = 1; i <= sheetCount; ++i) {
+    for (const std::int32_t index : taken) {
         yield_();
-        const SuiteRef firstCellBlock = MoveSheet(source, sheets, i, targetFrame, targetDispatcher);
+        const SuiteRef firstCellBlock =
+            MoveSheet(source, sheets, index + 1, targetFrame, targetDispatcher);
         if (firstCellBlock) firstCellBlocks.push_back(firstCellBlock);
     }
-    return sheetCount > 0 && std::int32_t(firstCellBlocks.size()) == sheetCount &&
-           YieldedNothing(document, firstCellBlocks);
+    return firstCellBlocks.size() == taken.size() && YieldedNothing(document, firstCellBlocks);
 }
 
 SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& sheets,
@@ -168,6 +172,10 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
         }
     });
     ++blocksPasted_;
+    if (recording_) {
+        pasted_.push_back(
+            {SheetName(number - 1, sheet), room.Row, extent.EndRow + 1, extent.EndColumn + 1});
+    }
     if (rowsAfterBlock == qint64(room.RowCount)) targetFull_ = true;
     if (area.Whole.EndRow > area.Used.EndRow) belowMergedCells_ = std::int32_t(rowsAfterBlock);
     if (source.ExternalReferences) {
@@ -185,11 +193,16 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
 
 bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& url) {
     const bool externalReferences = suite_.HasExternalReferences(document);
+    std::vector<std::int32_t> taken;
+    if (selection_ && !selection_->TakesAll()) {
+        taken = SheetsTaken(document, -1);
+        if (taken.empty()) return false;
+    }
     SheetsMoved moved;
     try {
         moved = OnTarget([&] {
             return suite_.MoveSheetsInside(document, lean_->Target,
-                                           {lean_->NextRow, belowMergedCells_, targetFull_});
+                                           {lean_->NextRow, belowMergedCells_, targetFull_}, taken);
         });
     } catch (const RunEndingError&) {
         throw;
@@ -205,8 +218,9 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
 
     // The file's own objects are asked for only where a block needs more than the move.
     SuiteRef sheets;
-    const auto blockOf = [&](std::int32_t index, const CellRangeAddress& used) {
+    const auto blockOf = [&](std::int32_t position, const CellRangeAddress& used) {
         if (!sheets) sheets = suite_.Sheets(document);
+        const std::int32_t index = taken.empty() ? position : taken[std::size_t(position)];
         return suite_.getCellRangeByPosition(suite_.getByIndex(sheets, index), 0, 0, used.EndColumn,
                                              used.EndRow);
     };
@@ -224,6 +238,10 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
                 break;
             case MovedSheet::Outcome::Pasted:
                 ++blocksPasted_;
+                if (recording_) {
+                    pasted_.push_back({sheet.Name, sheet.Row, sheet.UsedArea.EndRow + 1,
+                                       sheet.UsedArea.EndColumn + 1});
+                }
                 if (externalReferences) {
                     KeepReferences(
                         document, blockOf(i, sheet.UsedArea), lean_->Controller, sheet.Row,
@@ -236,6 +254,33 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
     std::vector<SuiteRef> firstCellBlocks;
     for (const std::int32_t i : firstCellOnly) firstCellBlocks.push_back(blockOf(i, {}));
     return YieldedNothing(document, firstCellBlocks);
+}
+
+std::vector<std::int32_t> SheetAppender::SheetsTaken(const SuiteRef& document,
+                                                     std::int32_t sheetCount) {
+    std::vector<std::int32_t> taken;
+    if (!selection_ || selection_->TakesAll()) {
+        for (std::int32_t i = 0; i < sheetCount; ++i) taken.push_back(i);
+        return taken;
+    }
+    names_ = suite_.SheetNames(document);
+    for (std::int32_t i = 0; i < std::int32_t(names_.size()); ++i) {
+        if (selection_->Takes(i + 1, names_.at(i))) taken.push_back(i);
+    }
+    tookNoSheet_ = taken.empty();
+    return taken;
+}
+
+QString SheetAppender::SheetName(std::int32_t index, const SuiteRef& sheet) {
+    return index < std::int32_t(names_.size()) ? names_.at(index) : suite_.getName(sheet);
+}
+
+void SheetAppender::TakeSheets(const SheetSelection& selection) { selection_ = selection; }
+
+void SheetAppender::RecordBlocks() { recording_ = true; }
+
+std::vector<SheetAppender::PastedBlock> SheetAppender::TakePastedBlocks() {
+    return std::exchange(pasted_, {});
 }
 
 bool SheetAppender::YieldedNothing(const SuiteRef& document,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/JoinShaping.h"
 #include "engine/OfficeSuite.h"
 
 namespace tessaly {
@@ -42,6 +43,24 @@ public:
     /// sheet with nothing crossing the connection per sheet. For runs nobody watches; false
     /// when the suite cannot, and the cursor moves go on.
     bool TakeLeanRoad();
+
+    /// From now on, joins only the sheets the selection takes.
+    void TakeSheets(const SheetSelection& selection);
+    /// True when the selection took none of the last file's sheets.
+    bool TookNoSheet() const { return tookNoSheet_; }
+
+    /// A block as it was pasted: its sheet's name, the target row it went to (0-based), and its
+    /// rows and columns.
+    struct PastedBlock {
+        QString Sheet;
+        std::int32_t Row = 0;
+        std::int32_t Rows = 0;
+        std::int32_t Columns = 0;
+    };
+    /// From now on, remembers the blocks it pastes.
+    void RecordBlocks();
+    /// The blocks pasted since the last call, in order.
+    std::vector<PastedBlock> TakePastedBlocks();
 
     /// How many blocks have been pasted into the target so far.
     int BlocksPasted() const { return blocksPasted_; }
@@ -86,6 +105,10 @@ private:
                           std::int32_t row, std::int32_t rowCount);
     void ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows);
     CellRangeAddress UsedArea(const SuiteRef& sheet);
+    /// The 0-based numbers of the sheets the selection takes, in order (every sheet of
+    /// `sheetCount` without a selection).
+    std::vector<std::int32_t> SheetsTaken(const SuiteRef& document, std::int32_t sheetCount);
+    QString SheetName(std::int32_t index, const SuiteRef& sheet);
 
     /// Moves every sheet; true when the file yielded no cell at all although it does not
     /// state that it is empty.
@@ -106,6 +129,12 @@ private:
     // The row below the merged cells of pasted blocks that reach below their used areas: no
     // block goes above it.
     std::int32_t belowMergedCells_ = 0;
+    std::optional<SheetSelection> selection_;
+    // The names of the current file's sheets, when the selection needed them.
+    QStringList names_;
+    bool recording_ = false;
+    bool tookNoSheet_ = false;
+    std::vector<PastedBlock> pasted_;
 };
 
 }  // namespace tessaly

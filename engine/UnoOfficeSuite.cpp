@@ -40,7 +40,9 @@
 #include <com/sun/star/sheet/SingleReference.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XExternalDocLink.hpp>
 #include <com/sun/star/sheet/XExternalDocLinks.hpp>
@@ -52,9 +54,11 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/task/ErrorCodeRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
@@ -62,6 +66,7 @@
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/task/XJob.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/ucb/IOErrorCode.hpp>
 #include <com/sun/star/ucb/InteractiveIOException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -894,7 +899,8 @@ bool UnoOfficeSuite::MovesSheetsInside() {
 
 SheetsMoved UnoOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
                                              const SuiteRef& targetDocument,
-                                             const JoinedPlace& place) {
+                                             const JoinedPlace& place,
+                                             const std::vector<std::int32_t>& take) {
     return Translate("MoveSheetsInside", [&] {
         if (!MovesSheetsInside())
             throw RunTimeError(QStringLiteral("The sheet mover is not loaded"));
@@ -907,6 +913,8 @@ SheetsMoved UnoOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
             named(sheetmover::NextRow, uno::Any(sal_Int32(place.NextRow))),
             named(sheetmover::BelowMergedCells, uno::Any(sal_Int32(place.BelowMergedCells))),
             named(sheetmover::Full, uno::Any(place.Full)),
+            named(sheetmover::Take,
+                  uno::Any(uno::Sequence<sal_Int32>(take.data(), sal_Int32(take.size())))),
         };
         uno::Sequence<beans::NamedValue> results;
         if (!(sheetMover_->Job->execute(uno::Sequence<beans::NamedValue>(
@@ -943,6 +951,112 @@ SheetsMoved UnoOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
             moved.Sheets.push_back(sheet);
         }
         return moved;
+    });
+}
+
+namespace {
+table::CellRangeAddress ToUno(const SuiteRef& sheet, const CellRangeAddress& range) {
+    table::CellRangeAddress address;
+    address.Sheet = uno::Reference<sheet::XCellRangeAddressable>(Unwrap(sheet, "sheet").Object,
+                                                                 uno::UNO_QUERY_THROW)
+                        ->getRangeAddress()
+                        .Sheet;
+    address.StartColumn = range.StartColumn;
+    address.StartRow = range.StartRow;
+    address.EndColumn = range.EndColumn;
+    address.EndRow = range.EndRow;
+    return address;
+}
+}  // namespace
+
+QStringList UnoOfficeSuite::SheetNames(const SuiteRef& document) {
+    return Translate("SheetNames", [&] {
+        const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(
+            Unwrap(document, "document").Object, uno::UNO_QUERY_THROW);
+        QStringList names;
+        for (const rtl::OUString& name : spreadsheet->getSheets()->getElementNames()) {
+            names << ToQString(name);
+        }
+        return names;
+    });
+}
+
+std::vector<QStringList> UnoOfficeSuite::CellTexts(const SuiteRef& sheet,
+                                                   const CellRangeAddress& range) {
+    return Translate("CellTexts", [&] {
+        const uno::Reference<sheet::XCellRangeFormula> cells(
+            As<table::XCellRange>(sheet, "sheet")
+                ->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
+                                         range.EndRow),
+            uno::UNO_QUERY_THROW);
+        // The shown texts, not the formulas: a header may be calculated.
+        const uno::Reference<table::XCellRange> shown(cells, uno::UNO_QUERY_THROW);
+        std::vector<QStringList> rows;
+        for (sal_Int32 r = 0; r <= range.EndRow - range.StartRow; ++r) {
+            QStringList texts;
+            for (sal_Int32 c = 0; c <= range.EndColumn - range.StartColumn; ++c) {
+                texts << ToQString(uno::Reference<text::XTextRange>(shown->getCellByPosition(c, r),
+                                                                    uno::UNO_QUERY_THROW)
+                                       ->getString());
+            }
+            rows.push_back(texts);
+        }
+        return rows;
+    });
+}
+
+void UnoOfficeSuite::removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
+    Translate("removeRows", [&] {
+        As<table::XColumnRowRange>(sheet, "sheet")->getRows()->removeByIndex(row, count);
+    });
+}
+
+void UnoOfficeSuite::insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) {
+    Translate("insertColumns", [&] {
+        As<table::XColumnRowRange>(sheet, "sheet")->getColumns()->insertByIndex(column, count);
+    });
+}
+
+void UnoOfficeSuite::moveRange(const SuiteRef& sheet, const CellRangeAddress& source,
+                               std::int32_t column, std::int32_t row) {
+    Translate("moveRange", [&] {
+        const table::CellRangeAddress from = ToUno(sheet, source);
+        table::CellAddress to;
+        to.Sheet = from.Sheet;
+        to.Column = column;
+        to.Row = row;
+        As<sheet::XCellRangeMovement>(sheet, "sheet")->moveRange(to, from);
+    });
+}
+
+void UnoOfficeSuite::FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+                              std::int32_t lastRow, const QString& text) {
+    Translate("FillText", [&] {
+        const uno::Reference<sheet::XCellRangeData> cells(
+            As<table::XCellRange>(sheet, "sheet")
+                ->getCellRangeByPosition(column, firstRow, column, lastRow),
+            uno::UNO_QUERY_THROW);
+        const uno::Any value(ToOUString(text));
+        uno::Sequence<uno::Sequence<uno::Any>> rows(lastRow - firstRow + 1);
+        for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
+            rows.getArray()[r] = uno::Sequence<uno::Any>(&value, 1);
+        }
+        cells->setDataArray(rows);
+    });
+}
+
+void UnoOfficeSuite::FormulasToValues(const SuiteRef& sheet) {
+    Translate("FormulasToValues", [&] {
+        const auto formulas = As<sheet::XCellRangesQuery>(sheet, "sheet")
+                                  ->queryContentCells(sheet::CellFlags::FORMULA);
+        if (!formulas.is()) return;
+        const auto cells = As<table::XCellRange>(sheet, "sheet");
+        for (const table::CellRangeAddress& a : formulas->getRangeAddresses()) {
+            const uno::Reference<sheet::XCellRangeData> range(
+                cells->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
+                uno::UNO_QUERY_THROW);
+            range->setDataArray(range->getDataArray());
+        }
     });
 }
 

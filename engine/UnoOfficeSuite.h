@@ -61,7 +61,18 @@ public:
     /// which is then loaded into the suite on first use (registered nowhere).
     bool MovesSheetsInside() override;
     SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
-                                 const JoinedPlace& place) override;
+                                 const JoinedPlace& place,
+                                 const std::vector<std::int32_t>& take) override;
+    QStringList SheetNames(const SuiteRef& document) override;
+    std::vector<QStringList> CellTexts(const SuiteRef& sheet,
+                                       const CellRangeAddress& range) override;
+    void removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) override;
+    void insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) override;
+    void moveRange(const SuiteRef& sheet, const CellRangeAddress& source, std::int32_t column,
+                   std::int32_t row) override;
+    void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+                  std::int32_t lastRow, const QString& text) override;
+    void FormulasToValues(const SuiteRef& sheet) override;
 
     void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
                     const QString& filterOptions) override;

@@ -14,6 +14,7 @@
 #include <cppuhelper/weakref.hxx>
 
 #include "engine/JoinRun.h"
+#include "engine/JoinShaping.h"
 #include "engine/UnoOfficeSuite.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
@@ -418,6 +419,83 @@ TEST_F(RealJoin, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
     CloseDocument(document);
     EXPECT_TRUE(report_.Reports.empty());
     session->Shutdown();
+}
+
+TEST_F(RealJoin, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) {
+    const QString north = Write("north.ods", {{"North",
+                                               {{"A1", "North report"},
+                                                {"A2", "Region"},
+                                                {"B2", "Units"},
+                                                {"C2", "Share"},
+                                                {"A3", "N1"},
+                                                {"B3", "10"},
+                                                {"C3", "=B3/100"},
+                                                {"A4", "N2"},
+                                                {"B4", "20"},
+                                                {"C4", "=B4/100"}},
+                                               {{"C3", "0.00%"}, {"C4", "0.00%"}}},
+                                              {"Notes", {{"A1", "not taken"}}}});
+    const QString south = Write("south.ods", {{"South",
+                                               {{"A1", "South report"},
+                                                {"A2", "units "},
+                                                {"B2", "REGION"},
+                                                {"C2", "Note"},
+                                                {"A3", "5"},
+                                                {"B3", "S1"},
+                                                {"C3", "late"}}}});
+    ShapingOptions shaping;
+    QString error;
+    shaping.Sheets = *SheetSelection::Parse("1", error);
+    shaping.SkipRows = 1;
+    shaping.HeaderRows = 1;
+    shaping.MatchColumns = true;
+    shaping.SourceColumn = ShapingOptions::Source::Sheet;
+    for (const bool lean : {false, true}) {
+        list_.Clear();
+        for (const QString& p : {north, south}) list_.Append(p);
+        UnoOfficeSuite suite(TestSession());
+        const JoinResult result =
+            JoinRun(suite, window_, report_,
+                    JoinOptions{.HiddenDocuments = true, .LeanBlocks = lean, .Shaping = &shaping})
+                .Run();
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+
+        EXPECT_EQ(SheetContents(document), (Rows{{"Source", "Region", "Units", "Share", "Note"},
+                                                 {"north.ods: North", "N1", "10", "=C2/100", ""},
+                                                 {"north.ods: North", "N2", "20", "=C3/100", ""},
+                                                 {"south.ods: South", "S1", "5", "", "late"}}))
+            << (lean ? "lean" : "cursor");
+        EXPECT_EQ(FormatCodeAt(document, "D2"), "0.00%");
+        EXPECT_EQ(TextAt(document, "D3"), "20.00%");
+        CloseDocument(document);
+        ASSERT_EQ(result.Blocks.size(), 2u);
+        EXPECT_EQ(result.Blocks[0].Row, 0);
+        EXPECT_EQ(result.Blocks[0].Rows, 3);
+        EXPECT_EQ(result.Blocks[1].Row, 3);
+        EXPECT_EQ(result.Blocks[1].Rows, 1);
+        ASSERT_EQ(result.Inputs.size(), 2u);
+        EXPECT_EQ(result.Inputs[1].Result, InputOutcome::Status::Joined);
+        EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+    }
+}
+
+TEST_F(RealJoin, ValuesOnlyLeavesValuesWithTheirFormats) {
+    const QString path =
+        Write("formulas.ods", {{"S", {{"A1", "0.5"}, {"B1", "=A1*2"}}, {{"B1", "0.00%"}}}});
+    ShapingOptions shaping;
+    shaping.ValuesOnly = true;
+    list_.Append(path);
+    UnoOfficeSuite suite(TestSession());
+
+    const JoinResult result =
+        JoinRun(suite, window_, report_, JoinOptions{.Shaping = &shaping}).Run();
+
+    const auto document = UnoObjectOf(result.TargetDocument);
+    ASSERT_TRUE(document.is());
+    EXPECT_EQ(SheetContents(document), (Rows{{"0.5", "1"}}));
+    EXPECT_EQ(TextAt(document, "B1"), "100.00%");
+    CloseDocument(document);
 }
 
 TEST_F(RealJoin, ReferencesToOtherFilesKeepTheirCellAndValue) {

@@ -2,10 +2,12 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <tuple>
 
 #include "bench/JoinCensus.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
+#include "engine/JoinShaping.h"
 #include "engine/SheetAppender.h"
 #include "engine/TextImport.h"
 #include "tests/support/FakeOfficeSuite.h"
@@ -465,6 +467,50 @@ TEST(JoinRun, CalculationIsOffWhileBlocksArriveAndStaysOffForFormulasThatFetch) 
         }
         EXPECT_TRUE(rig.report.Reports.empty());
     }
+}
+
+TEST(ShapeJoinedSheet, DropsTitlesFromEveryBlockAndHeadersFromAllButTheFirstWithRowsLeft) {
+    QStringList log;
+    FakeOfficeSuite suite(log);
+    const SuiteRef sheet = std::make_shared<SuiteObject>();
+    ShapingOptions shaping;
+    shaping.SkipRows = 1;
+    shaping.HeaderRows = 1;
+    const std::vector<PlacedBlock> pasted = {
+        {1, "/d/empty.ods", "E", 0, 1, 1},  // an empty sheet's block, pasted over by the next
+        {2, "/d/a.ods", "A", 0, 3, 2},      // title, header, one row
+        {3, "/d/title.ods", "T", 3, 1, 2},  // nothing but a title
+        {4, "/d/b.ods", "B", 4, 4, 2},      // title, header, two rows
+    };
+
+    const std::vector<PlacedBlock> shaped = ShapeJoinedSheet(suite, sheet, pasted, shaping);
+
+    EXPECT_EQ(log, (QStringList{"removeRows(null, 4, 2)", "removeRows(null, 3, 1)",
+                                "removeRows(null, 0, 1)"}));
+    ASSERT_EQ(shaped.size(), 2u);
+    EXPECT_EQ(shaped[0].Path, "/d/a.ods");
+    EXPECT_EQ(shaped[0].Row, 0);
+    EXPECT_EQ(shaped[0].Rows, 2);
+    EXPECT_EQ(shaped[1].Path, "/d/b.ods");
+    EXPECT_EQ(shaped[1].Row, 2);
+    EXPECT_EQ(shaped[1].Rows, 2);
+}
+
+TEST(SheetSelection, NumbersRangesAndNamePatterns) {
+    QString error;
+    const auto selection = SheetSelection::Parse("1, 3-4,sales*,?ap", error);
+    ASSERT_TRUE(selection) << error.toStdString();
+    const std::vector<std::tuple<int, QString, bool>> cases = {
+        {1, "Anything", true},   {2, "Other", false}, {3, "X", true},     {4, "Y", true},
+        {5, "SALES 2024", true}, {6, "Gap", true},    {7, "Gaps", false},
+    };
+    for (const auto& [number, name, taken] : cases) {
+        EXPECT_EQ(selection->Takes(number, name), taken) << number << " " << name.toStdString();
+    }
+    for (const QString bad : {"", "1,,2", "0", "4-2", "0-3"}) {
+        EXPECT_FALSE(SheetSelection::Parse(bad, error)) << bad.toStdString();
+    }
+    EXPECT_TRUE(SheetSelection().Takes(9, "any"));
 }
 
 TEST(FormulasReachingOut, WebFunctionsAndLinksToOtherComputers) {

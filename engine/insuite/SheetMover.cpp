@@ -123,6 +123,7 @@ public:
         sal_Int32 nextRow = Argument<sal_Int32>(arguments, protocol::NextRow);
         sal_Int32 belowMergedCells = Argument<sal_Int32>(arguments, protocol::BelowMergedCells);
         bool full = Argument<bool>(arguments, protocol::Full);
+        const auto take = Argument<uno::Sequence<sal_Int32>>(arguments, protocol::Take);
 
         const View sourceView(source);
         const View targetView(target);
@@ -140,7 +141,11 @@ public:
             uno::UNO_QUERY_THROW);
         std::vector<rtl::OUString> names;
         std::vector<sal_Int32> endColumns, endRows, rows, outcomes;
-        for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+        std::vector<sal_Int32> numbers(take.begin(), take.end());
+        if (numbers.empty()) {
+            for (sal_Int32 i = 0; i < sheets->getCount(); ++i) numbers.push_back(i);
+        }
+        for (const sal_Int32 i : numbers) {
             const auto sheet = SheetAt(sheets, i);
             const table::CellRangeAddress used = UsedArea(sheet);
             const table::CellRangeAddress whole = MergedExtent(sheet, used);

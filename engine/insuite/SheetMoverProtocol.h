@@ -21,9 +21,11 @@ inline constexpr const char* NextRow = "NextRow";
 inline constexpr const char* BelowMergedCells = "BelowMergedCells";
 /// True when a block has filled the joined sheet to its last row.
 inline constexpr const char* Full = "Full";
+/// The 0-based numbers of the sheets to move, in order; empty for every sheet.
+inline constexpr const char* Take = "Take";
 
 // Results: NextRow, BelowMergedCells and Full as they stand after the file, and for each sheet
-// of the file, in order, its name, the end of its block (its used area with the merged areas
+// moved, in order, its name, the end of its block (its used area with the merged areas
 // it cuts whole), the row its block went to or was meant for, and what became of it (one of
 // the outcomes below).
 inline constexpr const char* Names = "Names";

@@ -278,7 +278,8 @@ bool FakeOfficeSuite::MovesSheetsInside() {
 
 SheetsMoved FakeOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
                                               const SuiteRef& targetDocument,
-                                              const JoinedPlace& place) {
+                                              const JoinedPlace& place,
+                                              const std::vector<std::int32_t>& take) {
     const FakeObject& source = Get(sourceDocument);
     Log(QStringLiteral("MoveSheetsInside(%1, %2, %3, %4, %5)")
             .arg(source.Name, NameOf(targetDocument))
@@ -288,11 +289,17 @@ SheetsMoved FakeOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
     SheetsMoved moved;
     moved.Place = place;
     moved.Place.RowCount = Room.RowCount;
-    int number = 0;
-    for (const CellRangeAddress& used : Documents.at(source.Document).UsedAreas) {
+    const FakeDocument& document = Documents.at(source.Document);
+    std::vector<std::int32_t> numbers = take;
+    if (numbers.empty()) {
+        for (std::size_t i = 0; i < document.UsedAreas.size(); ++i)
+            numbers.push_back(std::int32_t(i));
+    }
+    for (const std::int32_t index : numbers) {
+        const CellRangeAddress& used = document.UsedAreas.at(std::size_t(index));
         JoinedPlace& at = moved.Place;
         at.NextRow = std::max(at.NextRow, at.BelowMergedCells);
-        MovedSheet sheet{QStringLiteral("Sheet%1").arg(++number), used, at.NextRow,
+        MovedSheet sheet{QStringLiteral("Sheet%1").arg(index + 1), used, at.NextRow,
                          MovedSheet::Outcome::Pasted};
         const qint64 end = qint64(at.NextRow) + used.EndRow + 1;
         if (at.Full) {
@@ -307,6 +314,66 @@ SheetsMoved FakeOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
         moved.Sheets.push_back(sheet);
     }
     return moved;
+}
+
+QStringList FakeOfficeSuite::SheetNames(const SuiteRef& document) {
+    const FakeObject& d = Get(document);
+    Log(QStringLiteral("SheetNames(%1)").arg(d.Name));
+    const FakeDocument& fake = Documents.at(d.Document);
+    if (!fake.SheetNames.isEmpty()) return fake.SheetNames;
+    QStringList names;
+    for (std::size_t i = 1; i <= fake.UsedAreas.size(); ++i)
+        names << QStringLiteral("Sheet%1").arg(i);
+    return names;
+}
+
+std::vector<QStringList> FakeOfficeSuite::CellTexts(const SuiteRef& sheet,
+                                                    const CellRangeAddress& range) {
+    Log(QStringLiteral("CellTexts(%1, %2:%3)")
+            .arg(NameOf(sheet))
+            .arg(range.StartRow)
+            .arg(range.EndRow));
+    std::vector<QStringList> rows;
+    for (std::int32_t row = range.StartRow; row <= range.EndRow; ++row) {
+        const auto found = TargetTexts.find(row);
+        rows.push_back(found == TargetTexts.end() ? QStringList() : found->second);
+    }
+    return rows;
+}
+
+void FakeOfficeSuite::removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
+    Log(QStringLiteral("removeRows(%1, %2, %3)").arg(NameOf(sheet)).arg(row).arg(count));
+}
+
+void FakeOfficeSuite::insertColumns(const SuiteRef& sheet, std::int32_t column,
+                                    std::int32_t count) {
+    Log(QStringLiteral("insertColumns(%1, %2, %3)").arg(NameOf(sheet)).arg(column).arg(count));
+}
+
+void FakeOfficeSuite::moveRange(const SuiteRef& sheet, const CellRangeAddress& source,
+                                std::int32_t column, std::int32_t row) {
+    Log(QStringLiteral("moveRange(%1, C%2R%3:C%4R%5 to C%6R%7)")
+            .arg(NameOf(sheet))
+            .arg(source.StartColumn)
+            .arg(source.StartRow)
+            .arg(source.EndColumn)
+            .arg(source.EndRow)
+            .arg(column)
+            .arg(row));
+}
+
+void FakeOfficeSuite::FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+                               std::int32_t lastRow, const QString& text) {
+    Log(QStringLiteral("FillText(%1, C%2, R%3:R%4, %5)")
+            .arg(NameOf(sheet))
+            .arg(column)
+            .arg(firstRow)
+            .arg(lastRow)
+            .arg(text));
+}
+
+void FakeOfficeSuite::FormulasToValues(const SuiteRef& sheet) {
+    Log(QStringLiteral("FormulasToValues(%1)").arg(NameOf(sheet)));
 }
 
 }  // namespace tessaly::test

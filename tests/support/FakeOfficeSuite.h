@@ -15,6 +15,8 @@ struct FakeDocument {
     std::vector<CellRangeAddress> UsedAreas;
     /// Whether its formulas refer to other files.
     bool ExternalReferences = false;
+    /// The sheets' names; "Sheet1", "Sheet2", … when empty.
+    QStringList SheetNames = {};
     /// Rows that merged cells add below each sheet's used area.
     std::vector<std::int32_t> MergedRowsBelow = {};
     /// Whether a block whose used area is A1 alone holds nothing.
@@ -46,6 +48,8 @@ public:
     QString FoundFormula;
     /// Keeping the references of a block fails with this text, when set.
     QString KeepingFails;
+    /// The texts of the joined sheet's rows, by 0-based row, for CellTexts.
+    std::map<std::int32_t, QStringList> TargetTexts;
     /// Whether it moves a file's sheets in one call, each block EndRow + 1 rows below the last.
     bool MovesInside = false;
     /// The call, as the log shows it, that fails (once logged).
@@ -90,7 +94,18 @@ public:
     void ForgetViews() override { ++ViewsForgotten; }
     bool MovesSheetsInside() override;
     SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
-                                 const JoinedPlace& place) override;
+                                 const JoinedPlace& place,
+                                 const std::vector<std::int32_t>& take) override;
+    QStringList SheetNames(const SuiteRef& document) override;
+    std::vector<QStringList> CellTexts(const SuiteRef& sheet,
+                                       const CellRangeAddress& range) override;
+    void removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) override;
+    void insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) override;
+    void moveRange(const SuiteRef& sheet, const CellRangeAddress& source, std::int32_t column,
+                   std::int32_t row) override;
+    void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+                  std::int32_t lastRow, const QString& text) override;
+    void FormulasToValues(const SuiteRef& sheet) override;
     QString getName(const SuiteRef& sheet) override;
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
