@@ -12,6 +12,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev                # the tests
     xvfb xauth fonts-liberation2             # windows without a screen, and the window's fonts
     xdotool                                  # clicks and keys for the end-to-end test
+    desktop-file-utils                       # the check of the desktop entry
     clang-format                             # the format check of the tests
 )
 

@@ -196,6 +196,34 @@ TEST(Form1, FolderCommandAndDropsReachTheList) {
     EXPECT_TRUE(w.report.Reports.empty());
 }
 
+TEST(Form1, FilesGivenAtStartComeInAsADropOfThemWould) {
+    const TempTree tree({"a.ods", "b.csv", "sub/c.ods", "sub/deeper/d.xls"});
+    // Its own name comes first on a command line, and this one is a file that exists.
+    const QString program = QCoreApplication::applicationFilePath();
+
+    // A full path, a relative file, an empty argument, a missing file and a relative folder.
+    WindowRig given;
+    ASSERT_TRUE(given.form.Form_Load());
+    given.form.OpenGivenFiles({program, tree.Path("b.csv"), "a.ods", "", "gone.ods", "./sub/"},
+                              tree.Root());
+    const QStringList expected = tree.Paths({"b.csv", "a.ods", "sub/c.ods", "sub/deeper/d.xls"});
+    EXPECT_EQ(Entries(given.form.List()), expected);
+    EXPECT_TRUE(given.report.Reports.empty());
+    EXPECT_TRUE(given.boxes.Shown.empty());
+
+    // The same files dropped from the file manager.
+    WindowRig dropped;
+    QMimeData files;
+    for (const char* path : {"b.csv", "a.ods", "gone.ods", "sub"}) {
+        files.setUrls(files.urls() << QUrl::fromLocalFile(tree.Path(path)));
+    }
+    QDragEnterEvent over(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropped.form.List().viewport(), &over);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropped.form.List().viewport(), &drop);
+    EXPECT_EQ(Entries(dropped.form.List()), expected);
+}
+
 TEST(Form1, SamplesRecordedAtStartAreLoadedByTheirButton) {
     // The samples beside this test program are the ones the build puts beside tessaly.
     WindowRig w;

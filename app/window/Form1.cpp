@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -196,6 +197,23 @@ bool Form1::Form_Load() {
                                         services_.Desktop);
         },
         SampleRecording{&services_.Settings, &files_, LetTheWindowRun});
+}
+
+void Form1::OpenGivenFiles(const QStringList& commandLine, const QString& currentFolder) {
+    const QDir current(currentFolder);
+    QStringList paths;
+    for (const QString& argument : commandLine.mid(1)) {
+        // An empty argument would name the current folder and bring in all of it; a drop never
+        // holds an empty path.
+        if (argument.isEmpty()) continue;
+        // The list and the join want full paths; a relative one is written out as the shell
+        // reads it, without the "./" and "../" that no drop from the file manager carries.
+        // A full path is taken as a drop takes it, untouched.
+        paths << (QDir::isAbsolutePath(argument)
+                      ? argument
+                      : QDir::cleanPath(current.absoluteFilePath(argument)));
+    }
+    ListView1_OLEDragDrop(paths);
 }
 
 void Form1::PushButton1_Click() {

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QScreen>
 #include <memory>
 
@@ -46,6 +47,9 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         form.move(screen->availableGeometry().center() - form.rect().center());
     }
+    // The files the file manager opens with us are in the list when the window first shows, as
+    // a document is in its program's; a start without a window (no suite) reads none of them.
+    form.OpenGivenFiles(QCoreApplication::arguments(), QDir::currentPath());
     form.show();
     return QApplication::exec();
 }

@@ -250,8 +250,8 @@ protected:
     }
 
     // Starts tessaly with a home of its own, so that its settings and LibreOffice's profile
-    // start fresh and the user's stay untouched; gives its window.
-    QString StartTessaly() {
+    // start fresh and the user's stay untouched, with `arguments` in `folder`; gives its window.
+    QString StartTessaly(const QStringList& arguments = {}, const QString& folder = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home_.path());
         environment.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
@@ -263,7 +263,8 @@ protected:
         tessaly_.setProcessChannelMode(QProcess::ForwardedChannels);
         // Ends with this test, also when the test is killed.
         tessaly_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        tessaly_.start(Program, {});
+        tessaly_.setWorkingDirectory(folder);
+        tessaly_.start(Program, arguments);
         if (!tessaly_.waitForStarted(10000)) return {};
         WaitFor(
             [&] {
@@ -323,6 +324,52 @@ protected:
         return opened;
     }
 
+    // Starts the join of the list in the window and checks the joined document in the
+    // LibreOffice tessaly started: every sheet of `inputs`, in their order, one block below
+    // the other. The screen is saved when the join ends, as `pictures`-done.png.
+    void ExpectJoined(const QStringList& inputs, const QString& pictures) {
+        Click(StartJoining);
+        const QString done = WaitForWindow("^Tessaly$", JoinSeconds);
+        SaveScreen(pictures + "-done.png");
+        ASSERT_FALSE(done.isEmpty()) << "no box came at the end of the join";
+        EXPECT_TRUE(Windows("^Application Error").isEmpty()) << "an error was reported";
+        Xdotool({"windowfocus", done});
+        Keys({"Return"});
+        ASSERT_TRUE(Settle()) << "the box did not close on Return";
+        ASSERT_EQ(tessaly_.state(), QProcess::Running);
+
+        // The joined document is open, unsaved, in the LibreOffice tessaly started on its pipe.
+        UnoSession suite(Reach());
+        ASSERT_TRUE(suite.Answers()) << "nothing answers on " << pipe_;
+        const auto desktop = DesktopOf(suite.Context());
+        std::vector<uno::Reference<uno::XInterface>> spreadsheets;
+        const auto documents = desktop->getComponents()->createEnumeration();
+        while (documents->hasMoreElements()) {
+            const uno::Reference<sheet::XSpreadsheetDocument> document(documents->nextElement(),
+                                                                       uno::UNO_QUERY);
+            if (document.is()) spreadsheets.emplace_back(document, uno::UNO_QUERY);
+        }
+        ASSERT_EQ(spreadsheets.size(), 1u) << "only the joined document stays open";
+        const uno::Reference<uno::XInterface> joined = spreadsheets[0];
+        EXPECT_TRUE(uno::Reference<frame::XModel>(joined, uno::UNO_QUERY_THROW)->getURL().isEmpty())
+            << "the joined document is a new one";
+
+        // Every sheet of every input, in the list's order, one block below the other.
+        std::vector<std::vector<QStringList>> blocks;
+        const uno::Reference<frame::XComponentLoader> loader(desktop, uno::UNO_QUERY_THROW);
+        for (const QString& path : inputs) {
+            const auto input = loader->loadComponentFromURL(
+                ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())), "_blank", 0,
+                Hidden());
+            ASSERT_TRUE(input.is()) << path;
+            for (int i = 0; i < SheetCount(input); ++i) blocks.push_back(SheetCells(input, i));
+            uno::Reference<util::XCloseable>(input, uno::UNO_QUERY_THROW)->close(true);
+        }
+        const auto expected = Stacked(blocks);
+        ASSERT_GT(expected.size(), std::size_t(inputs.size()));
+        EXPECT_EQ(SheetCells(joined, 0), expected);
+    }
+
     QTemporaryDir home_;
     const QString pipe_ = SuitePipeName();
     QProcess tessaly_;
@@ -360,46 +407,23 @@ TEST_F(EndToEnd, JoinsTheSamplesAndAnAddedFileIntoOneSheetOfTheUsersLibreOffice)
     ASSERT_TRUE(Settle()) << "the file dialog did not take " << example;
     SaveScreen("e2e-list.png");
 
-    Click(StartJoining);
-    const QString done = WaitForWindow("^Tessaly$", JoinSeconds);
-    SaveScreen("e2e-done.png");
-    ASSERT_FALSE(done.isEmpty()) << "no box came at the end of the join";
-    EXPECT_TRUE(Windows("^Application Error").isEmpty()) << "an error was reported";
-    Xdotool({"windowfocus", done});
-    Keys({"Return"});
-    ASSERT_TRUE(Settle()) << "the box did not close on Return";
-    ASSERT_EQ(tessaly_.state(), QProcess::Running);
+    ExpectJoined(inputs, "e2e");
+}
 
-    // The joined document is open, unsaved, in the LibreOffice tessaly started on its pipe.
-    UnoSession suite(Reach());
-    ASSERT_TRUE(suite.Answers()) << "nothing answers on " << pipe_;
-    const auto desktop = DesktopOf(suite.Context());
-    std::vector<uno::Reference<uno::XInterface>> spreadsheets;
-    const auto documents = desktop->getComponents()->createEnumeration();
-    while (documents->hasMoreElements()) {
-        const uno::Reference<sheet::XSpreadsheetDocument> document(documents->nextElement(),
-                                                                   uno::UNO_QUERY);
-        if (document.is()) spreadsheets.emplace_back(document, uno::UNO_QUERY);
-    }
-    ASSERT_EQ(spreadsheets.size(), 1u) << "only the joined document stays open";
-    const uno::Reference<uno::XInterface> joined = spreadsheets[0];
-    EXPECT_TRUE(uno::Reference<frame::XModel>(joined, uno::UNO_QUERY_THROW)->getURL().isEmpty())
-        << "the joined document is a new one";
-
-    // Every sheet of every input, in the list's order, one block below the other.
-    std::vector<std::vector<QStringList>> blocks;
-    const uno::Reference<frame::XComponentLoader> loader(desktop, uno::UNO_QUERY_THROW);
-    for (const QString& path : inputs) {
-        const auto input = loader->loadComponentFromURL(
-            ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())), "_blank", 0,
-            Hidden());
-        ASSERT_TRUE(input.is()) << path;
-        for (int i = 0; i < SheetCount(input); ++i) blocks.push_back(SheetCells(input, i));
-        uno::Reference<util::XCloseable>(input, uno::UNO_QUERY_THROW)->close(true);
-    }
-    const auto expected = Stacked(blocks);
-    ASSERT_GT(expected.size(), std::size_t(inputs.size()));
-    EXPECT_EQ(SheetCells(joined, 0), expected);
+TEST_F(EndToEnd, OpenedWithFilesStartsWithThemInItsListAndJoinsThem) {
+    // As the file manager's "Open with" starts it: a full path, and one relative to the folder
+    // it starts in, out of their names' order, which the list keeps. Before them an option that
+    // Qt takes for itself, whose value names a file that must stay out of the list.
+    const QDir examples(Examples);
+    const QStringList inputs = {examples.filePath("03-march-sales.ods"),
+                                examples.filePath("01-january-sales.ods")};
+    const QStringList arguments = {"-qwindowicon", "02-february-sales.ods", inputs[0],
+                                   "01-january-sales.ods"};
+    ASSERT_FALSE(StartTessaly(arguments, examples.path()).isEmpty())
+        << "the Tessaly window did not show";
+    ASSERT_TRUE(Settle()) << "a box showed at the start";
+    SaveScreen("e2e-opened-with-list.png");
+    ExpectJoined(inputs, "e2e-opened-with");
 }
 
 }  // namespace
