@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,6 +28,18 @@
 
 using namespace tessaly;
 using namespace tessaly::test;
+
+// Lets test failures show JSON as text.
+inline void PrintTo(const QJsonValue& value, std::ostream* out) {
+    *out << (value.isObject()  ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
+             : value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                               : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
+                .toStdString();
+}
+inline void PrintTo(const QJsonObject& object, std::ostream* out) {
+    PrintTo(QJsonValue(object), out);
+}
+inline void PrintTo(const QJsonArray& array, std::ostream* out) { PrintTo(QJsonValue(array), out); }
 
 namespace {
 
@@ -70,19 +86,109 @@ TEST(JoinArguments, ParsesOptionsAndKeepsInputOrder) {
                                      QDir::current().absoluteFilePath("-o")}));
 }
 
-TEST(JoinArguments, RejectsUnusableCommandLines) {
+TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
     const std::vector<QStringList> cases = {
-        {"tessaly-join"},
-        {"tessaly-join", "a.ods"},
-        {"tessaly-join", "-o", "out.ods"},
-        {"tessaly-join", "a.ods", "-o"},
-        {"tessaly-join", "--bogus", "-o", "out.ods", "a.ods"},
-        {"tessaly-join", "-e", "", "-o", "out.ods", "a.ods"},
-        {"tessaly-join", "-vh"},
+        {},
+        {"a.ods"},
+        {"-o", "out.ods"},
+        {"a.ods", "-o"},
+        {"--bogus", "-o", "out.ods", "a.ods"},
+        {"-e", "", "-o", "out.ods", "a.ods"},
+        {"-e", ".", "-o", "out.ods", "a.ods"},
+        {"-vh"},
+        {"--visible=yes", "-o", "out.ods", "a.ods"},
+        {"-o", "out.ods", "--sheets"},
+        {"-o", "out.ods", "--skip-rows", "-1", "a.ods"},
+        {"-o", "out.ods", "--header-rows", "1.5", "a.ods"},
+        {"-o", "out.ods", "--skip-rows=", "a.ods"},
+        {"-o", "out.ods", "--match-columns", "a.ods"},
+        {"-o", "out.ods", "--match-columns", "--header-rows", "0", "a.ods"},
+        {"-o", "out.ods", "--sort", "size", "a.ods"},
+        {"-o", "out.ods", "--source-column=name", "a.ods"},
+        {"-o", "out.ods", "--sheets", "2,,3", "a.ods"},
+        {"-o", "out.ods", "--sheets", "0-2", "a.ods"},
+        {"--list"},
     };
     for (const QStringList& arguments : cases) {
-        EXPECT_FALSE(ParseJoinArguments(arguments).Error.isEmpty())
-            << arguments.join(' ').toStdString();
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+
+        const int exitCode =
+            RunJoinCommand(QStringList{"tessaly-join"} + arguments, outStream, errStream);
+
+        EXPECT_EQ(exitCode, JoinExit::BadUsage);
+        EXPECT_TRUE(out.isEmpty());
+        const QStringList lines = err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("tessaly-join: ")) << err.toStdString();
+        EXPECT_EQ(lines[1], "Try 'tessaly-join --help'.");
+    }
+}
+
+TEST(JoinArguments, AcceptsTheDocumentedForms) {
+    struct Case {
+        QStringList Arguments;
+        std::function<void(const JoinArguments&)> Check;
+    };
+    const std::vector<Case> cases = {
+        {{"-o/out/r.ods", "/in/a.ods"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Output, "/out/r.ods"); }},
+        {{"--output=/out/r.ods", "/in/a.ods"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Output, "/out/r.ods"); }},
+        {{"-output", "/out/r.ods", "/in/a.ods"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Output, "/out/r.ods"); }},
+        {{"-o", "/o.ods", "-e", ".XLSX", "/in"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Extension, "XLSX"); }},
+        {{"-o", "/o.ods", "-e.csv", "/in"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Extension, "csv"); }},
+        // Alone it names the file; a kind only follows "=", so "path" here is an input.
+        {{"-o", "/o.ods", "--source-column", "path"},
+         [](const JoinArguments& a) {
+             EXPECT_EQ(a.Shaping.SourceColumn, ShapingOptions::Source::File);
+             EXPECT_EQ(a.Inputs, QStringList{QDir::current().absoluteFilePath("path")});
+         }},
+        {{"-o", "/o.ods", "--source-column=path", "--source-column=sheet", "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_EQ(a.Shaping.SourceColumn, ShapingOptions::Source::Sheet);
+         }},
+        {{"-o", "/o.ods", "--sheets", "2-3,sales*", "--skip-rows=2", "--header-rows", "1",
+          "--match-columns", "--values-only", "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_FALSE(a.Shaping.Sheets.Takes(1, "Notes"));
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(3, "Notes"));
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(7, "SALES 2024"));
+             EXPECT_EQ(a.Shaping.SkipRows, 2);
+             EXPECT_EQ(a.Shaping.HeaderRows, 1);
+             EXPECT_TRUE(a.Shaping.MatchColumns);
+             EXPECT_TRUE(a.Shaping.ValuesOnly);
+         }},
+        {{"-o", "/o.ods", "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_TRUE(a.Shaping.Sheets.TakesAll());
+             EXPECT_FALSE(a.Shaping.ShapesBlocks());
+             EXPECT_EQ(a.Order, FolderOrder::Scan);
+             EXPECT_TRUE(a.Report.isEmpty());
+             EXPECT_FALSE(a.List || a.Quiet || a.Verbose);
+         }},
+        {{"-q", "--verbose", "--sort", "natural", "--report", "r.json", "-o", "/o.ods", "/a"},
+         [](const JoinArguments& a) {
+             EXPECT_TRUE(a.Quiet && a.Verbose);
+             EXPECT_EQ(a.Order, FolderOrder::Natural);
+             EXPECT_EQ(a.Report, QDir::current().absoluteFilePath("r.json"));
+         }},
+        // Listing needs no output.
+        {{"--list", "--sort=mtime", "/in"},
+         [](const JoinArguments& a) {
+             EXPECT_TRUE(a.List);
+             EXPECT_EQ(a.Order, FolderOrder::Modified);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const JoinArguments parsed = ParseJoinArguments(QStringList{"tessaly-join"} + c.Arguments);
+        ASSERT_TRUE(parsed.Error.isEmpty()) << parsed.Error.toStdString();
+        c.Check(parsed);
     }
 }
 
@@ -97,10 +203,14 @@ TEST(JoinArguments, FormatFollowsTheExtension) {
 TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     QTemporaryDir tree;
     QDir(tree.path()).mkpath("sub/deeper");
-    for (const QString name :
-         {"b.ods", "a.ODS", "notes.txt", "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"}) {
-        QFile file(tree.filePath(name));
+    // Written in this order, each a minute older than the one before.
+    const QStringList names = {"b.ods",     "a.ODS",     "notes.txt",
+                               "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"};
+    const QDateTime now = QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(tree.filePath(names[i]));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-60 * i), QFileDevice::FileModificationTime));
     }
     tessaly::test::RecordingReport report;
     const QString single = tree.filePath("notes.txt");
@@ -110,6 +220,15 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
                            tree.filePath("sub/c.ods"), tree.filePath("sub/deeper/d.ods")}));
     EXPECT_EQ(ExpandInputs({tree.filePath("sub")}, "*", report).size(), 2);
     EXPECT_TRUE(ExpandInputs({tree.filePath("sub")}, "xlsx", report).isEmpty());
+    // An order sorts each folder's files, not the inputs.
+    EXPECT_EQ(
+        ExpandInputs({tree.filePath("sub"), tree.path()}, "ods", report, FolderOrder::Modified),
+        (QStringList{tree.filePath("sub/deeper/d.ods"), tree.filePath("sub/c.ods"),
+                     tree.filePath("sub/deeper/d.ods"), tree.filePath("sub/c.ods"),
+                     tree.filePath("a.ODS"), tree.filePath("b.ods")}));
+    EXPECT_EQ(ExpandInputs({tree.path()}, "ods", report, FolderOrder::Name),
+              (QStringList{tree.filePath("a.ODS"), tree.filePath("b.ods"),
+                           tree.filePath("sub/c.ods"), tree.filePath("sub/deeper/d.ods")}));
     EXPECT_TRUE(report.Reports.empty());
 
     const JoinArguments parsed =
@@ -119,17 +238,157 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
                      .Error.isEmpty());
 }
 
+TEST(CompareNatural, CountsRunsOfDigitsAsNumbersAndIgnoresCase) {
+    struct Case {
+        const char* A;
+        const char* B;
+        int Sign;
+    };
+    const Case cases[] = {
+        {"2", "10", -1},
+        {"file9.ods", "file10.ods", -1},
+        {"File2.ods", "file10.ods", -1},
+        {"report-2024-3", "report-2024-12", -1},
+        {"a", "a1", -1},
+        {"abc", "ABD", -1},
+        {"x.ods", "X.ODS", 0},
+        {"7", "007", -1},
+        {"007", "8", -1},
+        // Longer than any integer type holds.
+        {"99999999999999999999999", "100000000000000000000000", -1},
+        {"b1", "a2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.A) + " <=> " + c.B);
+        const auto sign = [](int n) { return (n > 0) - (n < 0); };
+        EXPECT_EQ(sign(CompareNatural(c.A, c.B)), c.Sign);
+        EXPECT_EQ(sign(CompareNatural(c.B, c.A)), -c.Sign);
+    }
+}
+
+TEST(ReasonWithoutPath, TakesThePathOutOfTheDescription) {
+    const QString path = "/x/a (1).ods";
+    const std::pair<QString, QString> cases[] = {
+        {"Could not open /x/a (1).ods: it is protected by a password",
+         "it is protected by a password"},
+        {"File not found: /x/a (1).ods", "not found"},
+        {"Permission denied: /x/a (1).ods", "permission denied"},
+        {"Sheet \"Tall\" of /x/a (1).ods (1000 rows) does not fit below row 5 of the joined "
+         "sheet, which ends at row 1048576; it was not joined",
+         "sheet \"Tall\" (1000 rows) does not fit below row 5 of the joined sheet, which ends at "
+         "row 1048576; it was not joined"},
+        {"No cell could be read from /x/a (1).ods: the file is empty",
+         "no cell could be read: the file is empty"},
+        {"The office suite opened no document for /x/a (1).ods",
+         "the office suite opened no document"},
+        // A reason that does not name the file, on two lines; a name keeps its capitals.
+        {"LibreOffice did not answer\r\nwithin 5 seconds",
+         "LibreOffice did not answer within 5 seconds"},
+        // Another file's path is no business of this one.
+        {"Could not open /x/a.ods: it is damaged", "could not open /x/a.ods: it is damaged"},
+    };
+    for (const auto& [description, reason] : cases) {
+        EXPECT_EQ(ReasonWithoutPath(description, path), reason);
+    }
+    EXPECT_EQ(ReasonWithoutPath("The office suite has gone away", ""),
+              "the office suite has gone away");
+}
+
+TEST(SummaryLine, CountsFilesSheetsAndRows) {
+    const std::pair<JoinTotals, QString> cases[] = {
+        {{.Files = 100, .Joined = 98, .Failed = 2, .Sheets = 312, .Rows = 60132},
+         "joined 98 of 100 files (312 sheets, 60,132 rows); 2 failed"},
+        {{.Files = 3, .Joined = 2, .Skipped = 1, .Sheets = 2, .Rows = 1234567},
+         "joined 2 of 3 files (2 sheets, 1,234,567 rows); 1 skipped"},
+        {{.Files = 1, .Joined = 1, .Sheets = 1, .Rows = 1}, "joined 1 of 1 file (1 sheet, 1 row)"},
+    };
+    for (const auto& [totals, line] : cases) EXPECT_EQ(SummaryLine(totals), line);
+}
+
 TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
+    for (const bool quiet : {false, true}) {
+        QString shown;
+        QTextStream out(&shown);
+        ConsoleJoinWindow window({"/in/a.ods", "/in/b b.ods"}, out, quiet);
+
+        // The progress text is the window's; the file is told of on its own.
+        window.SetProgressText("Processing: elsewhere.ods");
+        window.FileStarts(2, "/in/b b.ods");
+        window.ShowNotice("Automatic calculation was left off.");
+        // The command closes with its summary instead.
+        window.ShowNotice("Done.");
+
+        EXPECT_EQ(shown, QString(quiet ? "" : "[2/2] Processing: b b.ods\n") +
+                             "Automatic calculation was left off.\n");
+    }
+}
+
+TEST(ConsoleReport, TellsAFailureAsItsFilesOrTheRuns) {
+    const QStringList files = {"/in/a.ods", "/in/a.ods.bak", "/in/b.ods", "/in/a.ods"};
+    struct Case {
+        const char* Name;
+        int Current;
+        int Step;
+        QString Description;
+        bool RunEnding;
+        QString Line;
+        int Position;  // whose first failure it is; 0 for none
+    };
+    const std::vector<Case> cases = {
+        {"the file in its turn", 3, 128, "Could not open /in/b.ods: it is damaged", false,
+         "tessaly-join: /in/b.ods: it is damaged", 3},
+        {"a reason without the path, in the file's turn", 3, 128, "The sheet gave no cursor", false,
+         "tessaly-join: /in/b.ods: the sheet gave no cursor", 3},
+        {"the longest path named", 1, 128, "File not found: /in/a.ods.bak", false,
+         "tessaly-join: /in/a.ods.bak: not found", 2},
+        {"the same file again, in its second turn", 4, 128, "File not found: /in/a.ods", false,
+         "tessaly-join: /in/a.ods: not found", 4},
+        {"the end of the run", 3, 128,
+         "The office suite has gone away. The join stopped; these files were not joined: b.ods, "
+         "a.ods",
+         true,
+         "tessaly-join: the office suite has gone away. The join stopped; these files were not "
+         "joined: b.ods, a.ods",
+         0},
+        {"after the files", 4, 131, "The document has no sheets", false,
+         "tessaly-join: the document has no sheets", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString shown;
+        QTextStream out(&shown);
+        ConsoleReport report(out);
+        report.SetRunFiles(files);
+        report.FileStarts(c.Current);
+
+        if (c.RunEnding) {
+            try {
+                throw SuiteLostError(c.Description);
+            } catch (const RunEndingError&) {
+                report.Report(Location::PushButton2Click, c.Step, c.Description);
+            }
+        } else {
+            report.Report(Location::PushButton2Click, c.Step, c.Description);
+        }
+
+        EXPECT_EQ(shown, c.Line + "\n");
+        if (c.Position == 0) {
+            EXPECT_TRUE(report.FirstFailures().empty());
+        } else {
+            EXPECT_EQ(report.FirstFailures(),
+                      (std::map<int, QString>{{c.Position, c.Line.section(": ", 2)}}));
+        }
+    }
+
+    // Verbose, the full report as the window shows it.
     QString shown;
     QTextStream out(&shown);
-    ConsoleJoinWindow window({"/in/a.ods", "/in/b b.ods"}, out);
-
-    // The progress text is the window's; the file is told of on its own.
-    window.SetProgressText("Processing: elsewhere.ods");
-    window.FileStarts(2, "/in/b b.ods");
-    window.ShowNotice("Done.");
-
-    EXPECT_EQ(shown, "[2/2] Processing: b b.ods\nDone.\n");
+    ConsoleReport verbose(out, true);
+    verbose.Report(Location::PushButton2Click, 128, "Could not open /in/b.ods: it is damaged");
+    EXPECT_TRUE(
+        shown.startsWith("Application Error: Could not open /in/b.ods: it is damaged\n"
+                         "in Tessaly2021/08/31.Form1.PushButton2_Click at line 128"))
+        << shown.toStdString();
 }
 
 // Putting the saved file in place, on real folders, without the suite.
@@ -349,7 +608,8 @@ TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
         EXPECT_EQ(o.Out, output + "\n");
         EXPECT_TRUE(o.Err.contains("[1/2] Processing: a.ods")) << o.Err.toStdString();
         EXPECT_TRUE(o.Err.contains("[2/2] Processing: b b.ods"));
-        EXPECT_TRUE(o.Err.contains("Done."));
+        EXPECT_TRUE(o.Err.contains("\njoined 2 of 2 files (")) << o.Err.toStdString();
+        EXPECT_FALSE(o.Err.contains("Done."));
         EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}}))
             << name;
     }
@@ -358,16 +618,33 @@ TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
               (QStringList{"a.ods", "b b.ods", "joined.ods", "joined.xlsx"}));
 }
 
-TEST_F(JoinProgram, BadInputIsReportedAndTheOthersStillJoined) {
+TEST_F(JoinProgram, BadInputsAreToldInALineEachAndTheOthersStillJoined) {
     const QString output = folder_.filePath("out.ods");
+    const QString missing = folder_.filePath("missing.ods");
+    const QString locked = folder_.filePath("locked.ods");
+    WriteSpreadsheet(locked, {{"S", {{"A1", "secret"}}}}, "password");
 
-    const Outcome o = Run({"-o", output, a_, folder_.filePath("missing.ods"), b_});
+    const Outcome o = Run({"-o", output, a_, missing, locked, b_});
 
     EXPECT_EQ(o.ExitCode, JoinExit::StepsFailed);
-    EXPECT_TRUE(o.Err.contains("File not found: " + folder_.filePath("missing.ods")))
+    // The missing file is told before the suite is asked to open anything.
+    EXPECT_TRUE(o.Err.startsWith("tessaly-join: " + missing + ": not found\n"))
         << o.Err.toStdString();
-    EXPECT_TRUE(o.Err.contains("in Tessaly2021/08/31.Form1.PushButton2_Click at line 128"));
+    EXPECT_TRUE(o.Err.contains("\ntessaly-join: " + locked + ": it is protected by a password\n"))
+        << o.Err.toStdString();
+    EXPECT_FALSE(o.Err.contains("Application Error"));
+    EXPECT_TRUE(o.Err.contains("\njoined 2 of 4 files (")) << o.Err.toStdString();
+    EXPECT_TRUE(o.Err.endsWith("; 2 failed\n")) << o.Err.toStdString();
+    EXPECT_TRUE(o.Err.contains("[3/3] Processing: b b.ods")) << o.Err.toStdString();
     EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}}));
+
+    // Verbose, the window's full report, with where the run failed.
+    const Outcome verbose = Run({"--verbose", "-o", output, locked, a_});
+    EXPECT_EQ(verbose.ExitCode, JoinExit::StepsFailed);
+    EXPECT_TRUE(verbose.Err.contains("Application Error: Could not open " + locked +
+                                     ": it is protected by a password\n"
+                                     "in Tessaly2021/08/31.Form1.PushButton2_Click at line 128"))
+        << verbose.Err.toStdString();
 }
 
 TEST_F(JoinProgram, RefusesToWriteOverAnInput) {
@@ -481,7 +758,12 @@ TEST_F(JoinProgram, SuiteThatGoesAwayMidRunWritesNothing) {
         const Outcome o = Run(inputs);
 
         EXPECT_EQ(o.ExitCode, JoinExit::NothingWritten) << o.Err.toStdString();
-        EXPECT_EQ(o.Err.count("Application Error"), 1) << o.Err.toStdString();
+        // One line tells that the run ended; it is no file's failure.
+        EXPECT_EQ(o.Err.count("The join stopped"), 1) << o.Err.toStdString();
+        EXPECT_TRUE(QRegularExpression("(^|\n)tessaly-join: [^/\n][^\n]*The join stopped")
+                        .match(o.Err)
+                        .hasMatch())
+            << o.Err.toStdString();
         EXPECT_TRUE(o.Err.contains("not joined: " + b_)) << o.Err.toStdString();
         EXPECT_FALSE(QFile::exists(output));
         EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
@@ -590,6 +872,263 @@ TEST_F(JoinProgram, JoiningAndSavingFetchNothingFromTheNetwork) {
     EXPECT_EQ(TextAt(document, "B4"), "fresh!");
     CloseDocument(document);
     EXPECT_EQ(server.Requests(), 0);
+}
+
+TEST_F(JoinProgram, ListsTheFilesInJoinOrderWithoutASuite) {
+    const QString tree = folder_.filePath("tree");
+    for (const QString name : {"tree/m10.ods", "tree/M9.ods", "tree/sub/m1.ods", "tree/m2.txt"}) {
+        QDir().mkpath(QFileInfo(folder_.filePath(name)).path());
+        WriteBytes(folder_.filePath(name), "not read");
+    }
+    const QString missing = folder_.filePath("missing.ods");
+    // A suite could not even start: nothing can be made in a "temporary folder" that is a file.
+    QTemporaryDir temporary;
+    const QString noTemporaryFolder = temporary.filePath("file");
+    WriteBytes(noTemporaryFolder, "a file");
+
+    const Outcome o =
+        Run({"--list", "--sort", "natural", b_, tree, missing, a_}, noTemporaryFolder);
+
+    EXPECT_EQ(o.ExitCode, 1) << o.Err.toStdString();
+    EXPECT_EQ(o.Out,
+              QStringList({b_, tree + "/sub/m1.ods", tree + "/M9.ods", tree + "/m10.ods", a_})
+                      .join('\n') +
+                  '\n');
+    EXPECT_EQ(o.Err, "tessaly-join: " + missing + ": not found\n");
+
+    const Outcome scan = Run({"--list", tree, a_}, noTemporaryFolder);
+    EXPECT_EQ(scan.ExitCode, 0) << scan.Err.toStdString();
+    EXPECT_EQ(
+        scan.Out,
+        QStringList({tree + "/m10.ods", tree + "/M9.ods", tree + "/sub/m1.ods", a_}).join('\n') +
+            '\n');
+    EXPECT_TRUE(scan.Err.isEmpty()) << scan.Err.toStdString();
+}
+
+// Three small files as people keep them: a title line, a header line, the data below, a
+// formula and a percentage; the first two with two sheets, the third with its columns in
+// another order and one more.
+class ShapedJoin : public JoinProgram {
+protected:
+    void SetUp() override {
+        JoinProgram::SetUp();
+        first_ = folder_.filePath("first.ods");
+        second_ = folder_.filePath("second.ods");
+        third_ = folder_.filePath("third.ods");
+        WriteSpreadsheet(
+            first_,
+            {{"Sales",
+              {{"A1", "Sales of March"},
+               {"A2", "Item"},
+               {"B2", "Price"},
+               {"C2", "Double"},
+               {"D2", "Rate"},
+               {"A3", "pen"},
+               {"B3", "2"},
+               {"C3", "=B3*2"},
+               {"D3", "0.5"},
+               {"A4", "ink"},
+               {"B4", "5"},
+               {"C4", "=B4*2"},
+               {"D4", "0.1"}},
+              {{"D3", "0%"}, {"D4", "0%"}}},
+             {"Notes",
+              {{"A1", "Notes"}, {"A2", "Item"}, {"B2", "Price"}, {"A3", "memo"}, {"B3", "1"}}}});
+        WriteSpreadsheet(
+            second_,
+            {{"Sales",
+              {{"A1", "Sales of April"},
+               {"A2", "Item"},
+               {"B2", "Price"},
+               {"C2", "Double"},
+               {"D2", "Rate"},
+               {"A3", "cup"},
+               {"B3", "3"},
+               {"C3", "=B3*2"},
+               {"D3", "0.25"}},
+              {{"D3", "0%"}}},
+             {"Archive",
+              {{"A1", "Old"}, {"A2", "Item"}, {"B2", "Price"}, {"A3", "box"}, {"B3", "4"}}}});
+        WriteSpreadsheet(third_, {{"Sales",
+                                   {{"A1", "Sales of May"},
+                                    {"A2", "price"},
+                                    {"B2", " ITEM "},
+                                    {"C2", "Region"},
+                                    {"A3", "6"},
+                                    {"B3", "hat"},
+                                    {"C3", "north"}}}});
+    }
+
+    QString first_, second_, third_;
+};
+
+TEST_F(ShapedJoin, ShapesTheJoinAsTheOptionsSay) {
+    const QStringList once = {"--skip-rows", "1", "--header-rows", "1"};
+    struct Case {
+        const char* Name;
+        QStringList Options;
+        QStringList Files;  // of the fixture, by its member
+        Rows Expected;
+        QString Summary;
+        // Cells whose shown text and number format tell that the formats came along.
+        std::vector<std::pair<QString, QString>> ShownAs = {};
+    };
+    const std::vector<Case> cases = {
+        {"header once",
+         QStringList{"--sheets", "1"} + once,
+         {first_, second_},
+         {{"Item", "Price", "Double", "Rate"},
+          {"pen", "2", "=B2*2", "0.5"},
+          {"ink", "5", "=B3*2", "0.1"},
+          {"cup", "3", "=B4*2", "0.25"}},
+         "joined 2 of 2 files (2 sheets, 4 rows)",
+         {{"D2", "50%"}, {"D4", "25%"}}},
+        {"skip rows only",
+         {"--sheets", "1", "--skip-rows", "1"},
+         {first_, second_},
+         {{"Item", "Price", "Double", "Rate"},
+          {"pen", "2", "=B2*2", "0.5"},
+          {"ink", "5", "=B3*2", "0.1"},
+          {"Item", "Price", "Double", "Rate"},
+          {"cup", "3", "=B5*2", "0.25"}},
+         "joined 2 of 2 files (2 sheets, 5 rows)"},
+        {"sheets by number",
+         {"--sheets", "2"},
+         {first_, second_},
+         {{"Notes", ""},
+          {"Item", "Price"},
+          {"memo", "1"},
+          {"Old", ""},
+          {"Item", "Price"},
+          {"box", "4"}},
+         "joined 2 of 2 files (2 sheets, 6 rows)"},
+        {"sheets by range",
+         {"--sheets", "1-2", "--skip-rows", "2"},
+         {first_},
+         {{"pen", "2", "=B1*2", "0.5"}, {"ink", "5", "=B2*2", "0.1"}, {"memo", "1", "", ""}},
+         "joined 1 of 1 file (2 sheets, 3 rows)"},
+        {"sheets by pattern, a file without one skipped",
+         {"--sheets", "ARCH*", "--skip-rows", "2"},
+         {first_, second_},
+         {{"box", "4"}},
+         "joined 1 of 2 files (1 sheet, 1 row); 1 skipped"},
+        {"source column of the file",
+         QStringList{"--sheets", "Sales", "--source-column"} + once,
+         {first_, second_},
+         {{"Source", "Item", "Price", "Double", "Rate"},
+          {"first.ods", "pen", "2", "=C2*2", "0.5"},
+          {"first.ods", "ink", "5", "=C3*2", "0.1"},
+          {"second.ods", "cup", "3", "=C4*2", "0.25"}},
+         "joined 2 of 2 files (2 sheets, 4 rows)",
+         {{"E2", "50%"}, {"E4", "25%"}}},
+        {"source column of the path",
+         QStringList{"--sheets", "1", "--source-column=path"} + once,
+         {first_, second_},
+         {{"Source", "Item", "Price", "Double", "Rate"},
+          {first_, "pen", "2", "=C2*2", "0.5"},
+          {first_, "ink", "5", "=C3*2", "0.1"},
+          {second_, "cup", "3", "=C4*2", "0.25"}},
+         "joined 2 of 2 files (2 sheets, 4 rows)",
+         {{"E3", "10%"}}},
+        {"source column of the sheet",
+         QStringList{"--source-column=sheet"} + once,
+         {first_, second_},
+         {{"Source", "Item", "Price", "Double", "Rate"},
+          {"first.ods: Sales", "pen", "2", "=C2*2", "0.5"},
+          {"first.ods: Sales", "ink", "5", "=C3*2", "0.1"},
+          {"first.ods: Notes", "memo", "1", "", ""},
+          {"second.ods: Sales", "cup", "3", "=C5*2", "0.25"},
+          {"second.ods: Archive", "box", "4", "", ""}},
+         "joined 2 of 2 files (4 sheets, 6 rows)"},
+        {"columns matched by their headers",
+         QStringList{"--sheets", "1", "--match-columns"} + once,
+         {first_, third_},
+         {{"Item", "Price", "Double", "Rate", "Region"},
+          {"pen", "2", "=B2*2", "0.5", ""},
+          {"ink", "5", "=B3*2", "0.1", ""},
+          {"hat", "6", "", "", "north"}},
+         "joined 2 of 2 files (2 sheets, 4 rows)",
+         {{"D2", "50%"}}},
+        {"values only",
+         QStringList{"--sheets", "1", "--values-only"} + once,
+         {first_, second_},
+         {{"Item", "Price", "Double", "Rate"},
+          {"pen", "2", "4", "0.5"},
+          {"ink", "5", "10", "0.1"},
+          {"cup", "3", "6", "0.25"}},
+         "joined 2 of 2 files (2 sheets, 4 rows)",
+         {{"D3", "10%"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString output = folder_.filePath("shaped.ods");
+        QFile::remove(output);
+
+        const Outcome o = Run(c.Options + QStringList{"-o", output} + c.Files);
+
+        ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.endsWith("\n" + c.Summary + "\n")) << o.Err.toStdString();
+        const auto document = OpenDocument(output);
+        EXPECT_EQ(SheetContents(document), c.Expected);
+        for (const auto& [address, shown] : c.ShownAs) {
+            EXPECT_EQ(TextAt(document, address), shown) << address.toStdString();
+            EXPECT_EQ(FormatCodeAt(document, address), "0%") << address.toStdString();
+        }
+        CloseDocument(document);
+    }
+}
+
+TEST_F(ShapedJoin, ReportTellsWhatBecameOfEachFile) {
+    const QString output = folder_.filePath("out.ods");
+    const QString report = folder_.filePath("report.json");
+    const QString missing = folder_.filePath("missing.ods");
+
+    const Outcome o = Run({"-q", "--report", report, "--sheets", "Sales", "--skip-rows", "1",
+                           "--header-rows", "1", "-o", output, first_, missing, second_});
+
+    EXPECT_EQ(o.ExitCode, JoinExit::StepsFailed) << o.Err.toStdString();
+    EXPECT_FALSE(o.Err.contains("Processing")) << o.Err.toStdString();
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+
+    const QJsonArray inputs = json["inputs"].toArray();
+    ASSERT_EQ(inputs.size(), 3);
+    EXPECT_EQ(
+        inputs[0].toObject(),
+        (QJsonObject{
+            {"path", first_},
+            {"status", "joined"},
+            {"sheets", QJsonArray{QJsonObject{
+                           {"name", "Sales"}, {"rows", 3}, {"first_row", 1}, {"last_row", 3}}}}}));
+    EXPECT_EQ(inputs[1].toObject(), (QJsonObject{{"path", missing},
+                                                 {"status", "failed"},
+                                                 {"sheets", QJsonArray{}},
+                                                 {"error", "not found"}}));
+    EXPECT_EQ(inputs[2].toObject().value("status"), "joined");
+    EXPECT_EQ(inputs[2].toObject().value("sheets"),
+              (QJsonArray{
+                  QJsonObject{{"name", "Sales"}, {"rows", 1}, {"first_row", 4}, {"last_row", 4}}}));
+    EXPECT_EQ(json["totals"].toObject(), (QJsonObject{{"files", 3},
+                                                      {"joined", 2},
+                                                      {"failed", 1},
+                                                      {"skipped", 0},
+                                                      {"sheets", 2},
+                                                      {"rows", 4}}));
+    EXPECT_EQ(json["output"], output);
+    EXPECT_EQ(json["format"], "ods");
+    EXPECT_GE(json["elapsed_seconds"].toDouble(-1), 0.0);
+
+    // Nothing written: the report still comes, and says so.
+    const Outcome nothing = Run({"--report", report, "-o", output, missing});
+    EXPECT_EQ(nothing.ExitCode, JoinExit::NothingWritten) << nothing.Err.toStdString();
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject none = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_TRUE(none["output"].isNull());
+    EXPECT_EQ(none["totals"].toObject().value("failed"), 1);
 }
 
 }  // namespace
