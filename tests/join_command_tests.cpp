@@ -105,6 +105,7 @@ TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
         {"-o", "out.ods", "--match-columns", "--header-rows", "0", "a.ods"},
         {"-o", "out.ods", "--sort", "size", "a.ods"},
         {"-o", "out.ods", "--source-column=name", "a.ods"},
+        {"-o", "out.ods", "--source-column=", "a.ods"},
         {"-o", "out.ods", "--sheets", "2,,3", "a.ods"},
         {"-o", "out.ods", "--sheets", "0-2", "a.ods"},
         {"--list"},

@@ -109,6 +109,7 @@ struct OptionSpec {
     char Short;  // 0 for none
     const char* Long;
     ValueKind Value;
+    const char* Alone = "";  // the value of an option whose value only follows "=", given alone
 };
 
 const OptionSpec Options[] = {
@@ -118,7 +119,7 @@ const OptionSpec Options[] = {
     {0, "skip-rows", ValueKind::Required},
     {0, "header-rows", ValueKind::Required},
     {0, "match-columns", ValueKind::None},
-    {0, "source-column", ValueKind::OnlyAfterEquals},
+    {0, "source-column", ValueKind::OnlyAfterEquals, "file"},
     {0, "values-only", ValueKind::None},
     {0, "sort", ValueKind::Required},
     {0, "list", ValueKind::None},
@@ -170,7 +171,7 @@ OptionWords SplitOptions(const QStringList& arguments) {
         const bool doubleDash = argument.startsWith(QLatin1String("--"));
         const QString body = argument.mid(doubleDash ? 2 : 1);
         const qsizetype equals = body.indexOf(QLatin1Char('='));
-        QString name = equals < 0 ? body : body.left(equals);
+        const QString name = equals < 0 ? body : body.left(equals);
         std::optional<QString> value;
         if (equals >= 0) value = body.mid(equals + 1);
         const OptionSpec* option = OptionNamed(name, !doubleDash);
@@ -196,7 +197,7 @@ OptionWords SplitOptions(const QStringList& arguments) {
             }
             value = arguments.at(++i);
         }
-        words.Values[QLatin1String(option->Long)] = value.value_or(QString());
+        words.Values[QLatin1String(option->Long)] = value.value_or(QLatin1String(option->Alone));
     }
     return words;
 }
@@ -264,8 +265,7 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
         return fail(QStringLiteral("--match-columns needs --header-rows 1 or more"));
     if (words.Has("source-column")) {
         const QString kind = words.Value("source-column");
-        if (kind.isEmpty() || kind == QLatin1String("file")) {
-            // Alone it means the file's name; "--source-column=" says nothing, but not wrongly.
+        if (kind == QLatin1String("file")) {
             shaping.SourceColumn = ShapingOptions::Source::File;
         } else if (kind == QLatin1String("path")) {
             shaping.SourceColumn = ShapingOptions::Source::Path;
