@@ -116,11 +116,11 @@ run_join() {
                           for (i = 1; i <= n; i++) s = s * 60 + t[i]
                           print s }' "$work/time-$label.txt")
     time_rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-$label.txt")
-    join_fail=$(grep -c '^Application Error' "$work/join-$label.err" || true)
+    join_fail=$(grep -c '^tessaly-join: ' "$work/join-$label.err" || true)
     printf '%s: %s s, exit %s, %s failures reported, output %s bytes\n' "$label" "$wall" \
         "$join_rc" "$join_fail" "$(stat -c %s "$out" 2>/dev/null || echo none)"
     if [[ $join_rc -ne 0 ]]; then
-        grep -A1 -m3 -e '^Application Error' -e '^tessaly-join:' "$work/join-$label.err" \
+        grep -m3 -e '^tessaly-join:' "$work/join-$label.err" \
             | sed 's/^/    /'
     fi
 }
