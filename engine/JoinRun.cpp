@@ -33,8 +33,7 @@ JoinRun::JoinRun(OfficeSuite& suite, JoinWindow& window, ErrorReport& report, Jo
 const QString FormulasReachingOut =
     QStringLiteral("WEBSERVICE\\s*\\(|'(?!file:)[a-z][a-z0-9+.-]*://");
 
-QString JoinRun::RestoreCalculation(const SuiteRef& targetDocument) {
-    const SuiteRef sheet = suite_.getByIndex(suite_.Sheets(targetDocument), 0);
+QString JoinRun::RestoreCalculation(const SuiteRef& targetDocument, const SuiteRef& sheet) {
     const QString reachingOut = suite_.FindFormula(sheet, FormulasReachingOut);
     if (!reachingOut.isEmpty()) {
         return QStringLiteral(
@@ -71,9 +70,11 @@ QString JoinRun::EndingReport(const RunEndingError& e, int i, int end, QStringLi
 void JoinRun::RecordFile(JoinResult& result, std::vector<PlacedBlock>& placed,
                          SheetAppender& appender, int position, const QString& path, bool appended,
                          const QString& error) {
-    const std::vector<SheetAppender::PastedBlock> blocks = appender.TakePastedBlocks();
-    for (const SheetAppender::PastedBlock& block : blocks) {
-        placed.push_back({position, path, block.Sheet, block.Row, block.Rows, block.Columns});
+    std::vector<PlacedBlock> blocks = appender.TakePastedBlocks();
+    for (PlacedBlock& block : blocks) {
+        block.Input = position;
+        block.Path = path;
+        placed.push_back(block);
     }
     InputOutcome outcome{path, InputOutcome::Status::Joined, {}};
     if (appender.TookNoSheet()) {
@@ -137,10 +138,18 @@ JoinResult JoinRun::Run() {
         if (options_.LeanBlocks) appender.TakeLeanRoad();
     });
 
+    // The joined document's first sheet, where the blocks are: asked for once.
+    SuiteRef firstSheet;
+    const auto joinedSheet = [&] {
+        if (!firstSheet) firstSheet = suite_.getByIndex(suite_.Sheets(targetDocument), 0);
+        return firstSheet;
+    };
     QString calculationNotice;
     const auto restoreCalculation = [&] {
         if (targetDocument)
-            steps.Step(131, [&] { calculationNotice = RestoreCalculation(targetDocument); });
+            steps.Step(131, [&] {
+                calculationNotice = RestoreCalculation(targetDocument, joinedSheet());
+            });
     };
 
     if (steps.Test(114, [&] { return window_.ListCount() >= 1; })) {
@@ -187,9 +196,8 @@ JoinResult JoinRun::Run() {
                 result.Blocks = CoveredBlocks(std::move(placed));
             } else {
                 steps.Step(130, [&] {
-                    result.Blocks = ShapeJoinedSheet(
-                        suite_, suite_.getByIndex(suite_.Sheets(targetDocument), 0),
-                        std::move(placed), *options_.Shaping);
+                    result.Blocks = ShapeJoinedSheet(suite_, joinedSheet(), std::move(placed),
+                                                     *options_.Shaping);
                 });
             }
         }

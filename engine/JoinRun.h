@@ -58,7 +58,7 @@ public:
 private:
     /// Turns the joined document's recalculation back on, unless a formula in it would fetch
     /// from another computer; returns what the user must be told then.
-    QString RestoreCalculation(const SuiteRef& targetDocument);
+    QString RestoreCalculation(const SuiteRef& targetDocument, const SuiteRef& sheet);
     /// Keeps what became of the file at `position` and the blocks it brought.
     void RecordFile(JoinResult& result, std::vector<PlacedBlock>& placed, SheetAppender& appender,
                     int position, const QString& path, bool appended, const QString& error);

@@ -105,7 +105,12 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
     // A paste turns a reference to another file into one to this file; such references are
     // put back after each paste.
     source.ExternalReferences = suite_.HasExternalReferences(document);
-    const std::vector<std::int32_t> taken = SheetsTaken(document, sheetCount);
+    std::vector<std::int32_t> taken;
+    if (const auto selected = SheetsSelected(document)) {
+        taken = *selected;
+    } else {
+        for (std::int32_t i = 0; i < sheetCount; ++i) taken.push_back(i);
+    }
     if (taken.empty()) return false;
 
     // Blocks of sheets whose used area is the first cell alone: if every sheet is like that,
@@ -173,8 +178,12 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     });
     ++blocksPasted_;
     if (recording_) {
-        pasted_.push_back(
-            {SheetName(number - 1, sheet), room.Row, extent.EndRow + 1, extent.EndColumn + 1});
+        pasted_.push_back({0,
+                           {},
+                           SheetName(number - 1, sheet),
+                           room.Row,
+                           extent.EndRow + 1,
+                           extent.EndColumn + 1});
     }
     if (rowsAfterBlock == qint64(room.RowCount)) targetFull_ = true;
     if (area.Whole.EndRow > area.Used.EndRow) belowMergedCells_ = std::int32_t(rowsAfterBlock);
@@ -193,15 +202,14 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
 
 bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& url) {
     const bool externalReferences = suite_.HasExternalReferences(document);
-    std::vector<std::int32_t> taken;
-    if (selection_ && !selection_->TakesAll()) {
-        taken = SheetsTaken(document, -1);
-        if (taken.empty()) return false;
-    }
+    // Without a selection the mover takes every sheet.
+    const std::vector<std::int32_t> taken =
+        SheetsSelected(document).value_or(std::vector<std::int32_t>{});
+    if (tookNoSheet_) return false;
     SheetsMoved moved;
     try {
         moved = OnTarget([&] {
-            return suite_.MoveSheetsInside(document, lean_->Target,
+            return suite_.MoveSheetsInside(document, targetDocument_,
                                            {lean_->NextRow, belowMergedCells_, targetFull_}, taken);
         });
     } catch (const RunEndingError&) {
@@ -209,7 +217,7 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
     } catch (const RunTimeError&) {
         // Blocks may have arrived before the failure: the next file's go below them, where
         // the cursor moves would have put them.
-        lean_->NextRow = OnTarget([&] { return UsedArea(lean_->Sheet).EndRow + 1; });
+        lean_->NextRow = OnTarget([&] { return UsedArea(TargetSheet()).EndRow + 1; });
         throw;
     }
     lean_->NextRow = moved.Place.NextRow;
@@ -239,7 +247,11 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
             case MovedSheet::Outcome::Pasted:
                 ++blocksPasted_;
                 if (recording_) {
-                    pasted_.push_back({sheet.Name, sheet.Row, sheet.UsedArea.EndRow + 1,
+                    pasted_.push_back({0,
+                                       {},
+                                       sheet.Name,
+                                       sheet.Row,
+                                       sheet.UsedArea.EndRow + 1,
                                        sheet.UsedArea.EndColumn + 1});
                 }
                 if (externalReferences) {
@@ -256,13 +268,9 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
     return YieldedNothing(document, firstCellBlocks);
 }
 
-std::vector<std::int32_t> SheetAppender::SheetsTaken(const SuiteRef& document,
-                                                     std::int32_t sheetCount) {
+std::optional<std::vector<std::int32_t>> SheetAppender::SheetsSelected(const SuiteRef& document) {
+    if (!selection_ || selection_->TakesAll()) return std::nullopt;
     std::vector<std::int32_t> taken;
-    if (!selection_ || selection_->TakesAll()) {
-        for (std::int32_t i = 0; i < sheetCount; ++i) taken.push_back(i);
-        return taken;
-    }
     names_ = suite_.SheetNames(document);
     for (std::int32_t i = 0; i < std::int32_t(names_.size()); ++i) {
         if (selection_->Takes(i + 1, names_.at(i))) taken.push_back(i);
@@ -279,9 +287,7 @@ void SheetAppender::TakeSheets(const SheetSelection& selection) { selection_ = s
 
 void SheetAppender::RecordBlocks() { recording_ = true; }
 
-std::vector<SheetAppender::PastedBlock> SheetAppender::TakePastedBlocks() {
-    return std::exchange(pasted_, {});
-}
+std::vector<PlacedBlock> SheetAppender::TakePastedBlocks() { return std::exchange(pasted_, {}); }
 
 bool SheetAppender::YieldedNothing(const SuiteRef& document,
                                    const std::vector<SuiteRef>& firstCellBlocks) {
@@ -355,9 +361,7 @@ void SheetAppender::UseTarget(const SuiteRef& targetDocument) {
 bool SheetAppender::TakeLeanRoad() {
     if (!suite_.MovesSheetsInside()) return false;
     LeanTarget target;
-    target.Target = targetDocument_;
     target.Controller = suite_.getCurrentController(targetDocument_);
-    target.Sheet = TargetSheet();
     target.NextRow = suite_.CellCursorRoom(target.Controller).Row;
     lean_ = target;
     return true;

@@ -49,18 +49,11 @@ public:
     /// True when the selection took none of the last file's sheets.
     bool TookNoSheet() const { return tookNoSheet_; }
 
-    /// A block as it was pasted: its sheet's name, the target row it went to (0-based), and its
-    /// rows and columns.
-    struct PastedBlock {
-        QString Sheet;
-        std::int32_t Row = 0;
-        std::int32_t Rows = 0;
-        std::int32_t Columns = 0;
-    };
     /// From now on, remembers the blocks it pastes.
     void RecordBlocks();
-    /// The blocks pasted since the last call, in order.
-    std::vector<PastedBlock> TakePastedBlocks();
+    /// The blocks pasted since the last call, in order, as pasted: their sheets, rows and
+    /// columns (which file they came from is the caller's to say).
+    std::vector<PlacedBlock> TakePastedBlocks();
 
     /// How many blocks have been pasted into the target so far.
     int BlocksPasted() const { return blocksPasted_; }
@@ -76,9 +69,7 @@ private:
         bool ExternalReferences = false;
     };
     struct LeanTarget {
-        SuiteRef Target;
         SuiteRef Controller;
-        SuiteRef Sheet;
         std::int32_t NextRow = 0;
     };
 
@@ -105,9 +96,9 @@ private:
                           std::int32_t row, std::int32_t rowCount);
     void ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows);
     CellRangeAddress UsedArea(const SuiteRef& sheet);
-    /// The 0-based numbers of the sheets the selection takes, in order (every sheet of
-    /// `sheetCount` without a selection).
-    std::vector<std::int32_t> SheetsTaken(const SuiteRef& document, std::int32_t sheetCount);
+    /// The 0-based numbers of the sheets the selection takes, in order; none when there is no
+    /// selection and every sheet is taken.
+    std::optional<std::vector<std::int32_t>> SheetsSelected(const SuiteRef& document);
     QString SheetName(std::int32_t index, const SuiteRef& sheet);
 
     /// Moves every sheet; true when the file yielded no cell at all although it does not
@@ -134,7 +125,7 @@ private:
     QStringList names_;
     bool recording_ = false;
     bool tookNoSheet_ = false;
-    std::vector<PastedBlock> pasted_;
+    std::vector<PlacedBlock> pasted_;
 };
 
 }  // namespace tessaly

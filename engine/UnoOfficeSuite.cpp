@@ -83,6 +83,7 @@
 #include "engine/TextImport.h"
 #include "engine/UnoSession.h"
 #include "engine/UnoStrings.h"
+#include "engine/insuite/SheetAreas.h"
 #include "engine/insuite/SheetMoverProtocol.h"
 
 using namespace css;
@@ -825,16 +826,13 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
 CellRangeAddress UnoOfficeSuite::MergedExtent(const SuiteRef& sheet,
                                               const CellRangeAddress& range) {
     return Translate("MergedExtent", [&] {
-        const auto spreadsheet = As<sheet::XSpreadsheet>(sheet, "sheet");
-        const uno::Reference<sheet::XSheetCellRange> cells(
-            spreadsheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
-                                                range.EndRow),
-            uno::UNO_QUERY_THROW);
-        const auto cursor = spreadsheet->createCursorByRange(cells);
-        cursor->collapseToMergedArea();
+        table::CellRangeAddress cut;
+        cut.StartColumn = range.StartColumn;
+        cut.StartRow = range.StartRow;
+        cut.EndColumn = range.EndColumn;
+        cut.EndRow = range.EndRow;
         const table::CellRangeAddress a =
-            uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
-                ->getRangeAddress();
+            sheetareas::MergedExtent(As<sheet::XSpreadsheet>(sheet, "sheet"), cut);
         return CellRangeAddress{a.StartColumn, a.StartRow, a.EndColumn, a.EndRow};
     });
 }
@@ -984,13 +982,11 @@ QStringList UnoOfficeSuite::SheetNames(const SuiteRef& document) {
 std::vector<QStringList> UnoOfficeSuite::CellTexts(const SuiteRef& sheet,
                                                    const CellRangeAddress& range) {
     return Translate("CellTexts", [&] {
-        const uno::Reference<sheet::XCellRangeFormula> cells(
+        // The shown texts, not the formulas: a header may be calculated.
+        const uno::Reference<table::XCellRange> shown =
             As<table::XCellRange>(sheet, "sheet")
                 ->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
-                                         range.EndRow),
-            uno::UNO_QUERY_THROW);
-        // The shown texts, not the formulas: a header may be calculated.
-        const uno::Reference<table::XCellRange> shown(cells, uno::UNO_QUERY_THROW);
+                                         range.EndRow);
         std::vector<QStringList> rows;
         for (sal_Int32 r = 0; r <= range.EndRow - range.StartRow; ++r) {
             QStringList texts;

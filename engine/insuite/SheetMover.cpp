@@ -29,6 +29,7 @@
 #include <cppuhelper/supportsservice.hxx>
 #include <vector>
 
+#include "engine/insuite/SheetAreas.h"
 #include "engine/insuite/SheetMoverProtocol.h"
 
 using namespace css;
@@ -61,30 +62,8 @@ uno::Reference<sheet::XSpreadsheet> SheetAt(const uno::Reference<container::XInd
     return uno::Reference<sheet::XSpreadsheet>(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
 }
 
-// A sheet's used area from A1; its end is the cell a user's Ctrl+End goes to.
-table::CellRangeAddress UsedArea(const uno::Reference<sheet::XSpreadsheet>& sheet) {
-    const uno::Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
-    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-    table::CellRangeAddress used =
-        uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
-            ->getRangeAddress();
-    used.StartColumn = 0;
-    used.StartRow = 0;
-    return used;
-}
-
-// The range with every merged area it cuts made whole.
-table::CellRangeAddress MergedExtent(const uno::Reference<sheet::XSpreadsheet>& sheet,
-                                     const table::CellRangeAddress& range) {
-    const uno::Reference<sheet::XSheetCellRange> cells(
-        sheet->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
-                                      range.EndRow),
-        uno::UNO_QUERY_THROW);
-    const uno::Reference<sheet::XSheetCellCursor> cursor = sheet->createCursorByRange(cells);
-    cursor->collapseToMergedArea();
-    return uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
-        ->getRangeAddress();
-}
+using tessaly::sheetareas::MergedExtent;
+using tessaly::sheetareas::UsedArea;
 
 template <typename T>
 uno::Sequence<T> SequenceOf(const std::vector<T>& values) {

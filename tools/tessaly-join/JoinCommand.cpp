@@ -421,8 +421,6 @@ bool ReportingRunEnding() {
         std::rethrow_exception(current);
     } catch (const RunEndingError&) {
         return true;
-    } catch (const std::exception&) {
-        return false;
     } catch (...) {
         // Any other failure of a step is its own, not the run's end.
         return false;
@@ -743,33 +741,26 @@ void FailAll(CommandRecord& record, const std::vector<std::size_t>& runFiles,
     }
 }
 
-// Takes the run's account of its files into the record. The engine's account comes first;
-// where it has none, the failures told of each file, and the files a run that ended never
-// reached, make it.
+// Takes the run's account of its files into the record: the engine tells what became of
+// every file it was given; the reasons told of each file stand in where it names none.
 void TakeOutcomes(const JoinResult& result, const std::map<int, QString>& failures,
                   const std::vector<std::size_t>& runFiles, CommandRecord& record) {
     const int count = int(runFiles.size());
-    const int firstNotJoined = result.Ended ? count - int(result.NotJoined.size()) + 1 : count + 1;
     for (int position = 1; position <= count; ++position) {
         FileRecord& file = record.Files[runFiles[position - 1]];
         const auto told = failures.find(position);
         const QString toldReason = told != failures.end() ? told->second : QString();
-        if (std::size_t(position) <= result.Inputs.size()) {
-            const InputOutcome& outcome = result.Inputs[position - 1];
-            file.Status = outcome.Result;
-            if (outcome.Result == InputOutcome::Status::Failed) {
-                file.Error = outcome.Error.isEmpty() ? toldReason
-                                                     : ReasonWithoutPath(outcome.Error, file.Path);
-            }
-        } else if (!toldReason.isEmpty()) {
+        if (std::size_t(position) > result.Inputs.size()) {
+            // A run that did not get as far as this file.
             file.Status = InputOutcome::Status::Failed;
-            file.Error = toldReason;
-        } else if (!result.TargetDocument) {
-            file.Status = InputOutcome::Status::Failed;
-            file.Error = QStringLiteral("no joined document was made");
-        } else if (position >= firstNotJoined) {
-            file.Status = InputOutcome::Status::Failed;
-            file.Error = QStringLiteral("not joined: the join stopped before it");
+            file.Error = toldReason.isEmpty() ? QStringLiteral("not joined") : toldReason;
+            continue;
+        }
+        const InputOutcome& outcome = result.Inputs[position - 1];
+        file.Status = outcome.Result;
+        if (outcome.Result == InputOutcome::Status::Failed) {
+            file.Error =
+                outcome.Error.isEmpty() ? toldReason : ReasonWithoutPath(outcome.Error, file.Path);
         }
     }
     for (const PlacedBlock& block : result.Blocks) {
