@@ -2,7 +2,7 @@
 
 #include <QTextStream>
 
-#include "app/shared/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace tessaly {
 

@@ -21,9 +21,9 @@
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
 #include "engine/SheetAppender.h"
-#include "engine/UnoOfficeSuite.h"
-#include "engine/UnoSession.h"
 #include "engine/UnwatchedJoinWindow.h"
+#include "uno/UnoOfficeSuite.h"
+#include "uno/UnoSession.h"
 
 using namespace tessaly;
 

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly {
 

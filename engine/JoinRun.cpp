@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shared/ProgressText.h"
+#include "base/ProgressText.h"
 #include "engine/FileUrl.h"
 #include "engine/SheetAppender.h"
 

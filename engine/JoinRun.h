@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/shared/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "engine/JoinShaping.h"
 #include "engine/JoinWindow.h"
 #include "engine/OfficeSuite.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/shared/MousePointer.h"
+#include "base/MousePointer.h"
 
 namespace tessaly {
 

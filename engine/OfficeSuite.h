@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 #include "engine/FileUrl.h"
 
 namespace tessaly {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/shared/ErrorReport.h"
-#include "app/shared/MessageBoxes.h"
+#include "base/ErrorReport.h"
+#include "base/MessageBoxes.h"
 #include "filelist/FileListView.h"
 #include "filelist/PathCleanup.h"
 

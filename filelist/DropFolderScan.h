@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/shared/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace tessaly {
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/shared/ErrorReport.h"
-#include "app/shared/MousePointer.h"
+#include "base/ErrorReport.h"
+#include "base/MousePointer.h"
 #include "filelist/FileListView.h"
 
 namespace tessaly {

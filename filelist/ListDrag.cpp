@@ -1,6 +1,6 @@
 #include "filelist/ListDrag.h"
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly {
 

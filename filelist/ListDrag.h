@@ -4,9 +4,9 @@
 #include <QString>
 #include <Qt>
 
-#include "app/shared/ErrorReport.h"
-#include "app/shared/MousePointer.h"
-#include "app/shared/ProgramFolder.h"
+#include "base/ErrorReport.h"
+#include "base/MousePointer.h"
+#include "base/ProgramFolder.h"
 #include "filelist/FileListView.h"
 
 namespace tessaly {

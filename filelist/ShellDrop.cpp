@@ -3,7 +3,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/shared/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "filelist/DropFolderScan.h"
 #include "filelist/FileListView.h"
 #include "filelist/PathCleanup.h"

@@ -7,7 +7,7 @@
 #include <compare>
 #include <optional>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly {
 

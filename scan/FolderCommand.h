@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "app/shared/ErrorReport.h"
-#include "app/shared/MousePointer.h"
-#include "app/shared/Settings.h"
+#include "base/ErrorReport.h"
+#include "base/MousePointer.h"
+#include "base/Settings.h"
 #include "filelist/DropFolderScan.h"
 #include "filelist/FileListView.h"
 #include "filelist/PathCleanup.h"

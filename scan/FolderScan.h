@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/shared/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace tessaly {
 

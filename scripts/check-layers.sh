@@ -8,16 +8,29 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 failed=0
 
-# Folder: the project folders its files may include from.
+# Each top-level folder is one layer; a layer may include only its own headers and those of the
+# layers listed before it (some only a few named headers of one). The engine never knows the
+# suite's implementation, and the sheet mover, which runs inside the suite, includes nothing of
+# the program but its own folder and the engine's placement rule.
 declare -A allowed=(
-    [app/shared]="app/shared"
-    [engine]="app/shared engine"
-    [filelist]="app/shared filelist"
-    [scan]="app/shared filelist/FileListView.h filelist/PathCleanup.h filelist/DropFolderScan.h scan"
-    [app/startup]="app/shared app/startup engine/SuitePresence.h filelist scan"
-    [tools]="app/shared engine filelist scan tools"
-    [bench]="app/shared engine filelist scan tools bench"
+    [base]="base"
+    [engine]="base engine"
+    [uno]="base engine uno"
+    [uno/sheetmover]="uno/sheetmover engine/BlockPlacement.h"
+    [filelist]="base filelist"
+    [scan]="base filelist/FileListView.h filelist/PathCleanup.h filelist/DropFolderScan.h scan"
+    [startup]="base startup engine/SuitePresence.h filelist scan"
+    [window]="base engine uno filelist scan startup window"
+    [tools]="base engine uno filelist scan tools"
+    [bench]="base engine uno filelist scan tools bench"
 )
+# Every folder that holds C++ files is a layer of the table: a new folder must say where it stands.
+while IFS= read -r folder; do
+    [[ -n ${allowed[$folder]+set} || $folder == tests || $folder == tests/* ]] && continue
+    [[ $folder == */* && -n ${allowed[${folder%%/*}]+set} && $folder != uno/sheetmover ]] && continue
+    echo "layering: $folder/ holds C++ files but is no layer of scripts/check-layers.sh" >&2
+    failed=1
+done < <(git ls-files '*.h' '*.cpp' 2>/dev/null | xargs -r -n1 dirname | sort -u)
 for folder in "${!allowed[@]}"; do
     while IFS=: read -r file line include; do
         ok=0
@@ -49,7 +62,7 @@ reaches() {
             for (t in seen) print t
         }' "$graph/edges"
 }
-for target in tessaly-join tessaly_join_command tessaly_shared tessaly_startup tessaly_engine \
+for target in tessaly-join tessaly_join_command tessaly_base tessaly_startup tessaly_engine \
               tessaly_uno tessaly_filelist_interface tessaly_filelist tessaly_scan; do
     if reaches "$target" | grep -qxE 'Qt6::(Gui|Widgets)'; then
         echo "layering: $target links Qt Gui or Widgets; only the window may" >&2

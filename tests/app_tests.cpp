@@ -5,19 +5,19 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
-#include "app/shared/Contact.h"
-#include "app/shared/ErrorReport.h"
-#include "app/shared/ProgramFolder.h"
-#include "app/shared/Settings.h"
-#include "app/startup/PresenceCheck.h"
-#include "app/startup/SampleFiles.h"
-#include "app/startup/StartUp.h"
-#include "app/window/MessageBoxReport.h"
+#include "base/Contact.h"
+#include "base/ErrorReport.h"
+#include "base/ProgramFolder.h"
+#include "base/Settings.h"
 #include "scan/RealFileSystem.h"
+#include "startup/PresenceCheck.h"
+#include "startup/SampleFiles.h"
+#include "startup/StartUp.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempTree.h"
+#include "window/MessageBoxReport.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

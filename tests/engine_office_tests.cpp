@@ -15,10 +15,10 @@
 
 #include "engine/JoinRun.h"
 #include "engine/JoinShaping.h"
-#include "engine/UnoOfficeSuite.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/Recorders.h"
+#include "uno/UnoOfficeSuite.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/window/ListView1.h"
 #include "tests/support/QtPrinting.h"
+#include "window/ListView1.h"
 
 using namespace tessaly;
 

@@ -4,11 +4,11 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/shared/Settings.h"
-#include "app/shared/Windows1252.h"
-#include "app/startup/SampleFiles.h"
+#include "base/Settings.h"
+#include "base/Windows1252.h"
 #include "filelist/InputList.h"
 #include "scan/RealFileSystem.h"
+#include "startup/SampleFiles.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingShell.h"

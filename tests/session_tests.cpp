@@ -27,12 +27,12 @@
 #include <string>
 #include <thread>
 
-#include "engine/SofficeProcess.h"
-#include "engine/UnoOfficeSuite.h"
-#include "engine/UnoSession.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/Processes.h"
 #include "tests/support/QtPrinting.h"
+#include "uno/SofficeProcess.h"
+#include "uno/UnoOfficeSuite.h"
+#include "uno/UnoSession.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <stdexcept>
 
-#include "app/shared/Settings.h"
+#include "base/Settings.h"
 #include "filelist/InputList.h"
 #include "filelist/ShellDrop.h"
 #include "scan/FolderCommand.h"

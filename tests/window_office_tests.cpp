@@ -12,10 +12,10 @@
 #include <com/sun/star/frame/XDesktop.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
-#include "engine/UnoOfficeSuite.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/WindowRig.h"
+#include "uno/UnoOfficeSuite.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

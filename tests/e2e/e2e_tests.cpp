@@ -40,10 +40,10 @@
 #include <csignal>
 #include <functional>
 
-#include "engine/UnoSession.h"
-#include "engine/UnoStrings.h"
 #include "tests/support/Processes.h"
 #include "tests/support/QtPrinting.h"
+#include "uno/UnoSession.h"
+#include "uno/UnoStrings.h"
 
 using namespace css;
 using namespace tessaly;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly::test {
 

@@ -45,9 +45,9 @@
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
-#include "app/shared/RunTimeError.h"
-#include "engine/UnoStrings.h"
+#include "base/RunTimeError.h"
 #include "tests/support/Processes.h"
+#include "uno/UnoStrings.h"
 
 using namespace css;
 

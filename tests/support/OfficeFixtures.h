@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/UnoSession.h"
+#include "uno/UnoSession.h"
 
 namespace tessaly::test {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shared/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "engine/JoinWindow.h"
 #include "filelist/InputList.h"
 #include "tests/support/QtPrinting.h"

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <exception>
 
-#include "app/shared/MessageBoxes.h"
+#include "base/MessageBoxes.h"
 
 namespace tessaly::test {
 

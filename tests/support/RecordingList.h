@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 #include "filelist/InputList.h"
 
 namespace tessaly::test {

@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <exception>
 
-#include "app/shared/Shell.h"
+#include "base/Shell.h"
 
 namespace tessaly::test {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/shared/MousePointer.h"
-#include "app/shared/RunTimeError.h"
+#include "base/MousePointer.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly::test {
 

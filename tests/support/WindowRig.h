@@ -4,15 +4,15 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/shared/Settings.h"
-#include "app/window/Form1.h"
-#include "app/window/ListView1.h"
+#include "base/Settings.h"
 #include "filelist/AddFilesDialog.h"
 #include "scan/FolderCommand.h"
 #include "tests/support/FakeOfficeSuite.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingShell.h"
+#include "window/Form1.h"
+#include "window/ListView1.h"
 
 namespace tessaly::test {
 

@@ -24,17 +24,17 @@
 #include <memory>
 #include <optional>
 
-#include "app/shared/Contact.h"
+#include "base/Contact.h"
 #include "engine/DocumentStore.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
-#include "engine/UnoOfficeSuite.h"
-#include "engine/UnoSession.h"
 #include "filelist/PathCleanup.h"
 #include "scan/FolderCommand.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
 #include "tools/tessaly-join/OutputFile.h"
+#include "uno/UnoOfficeSuite.h"
+#include "uno/UnoSession.h"
 
 namespace tessaly {
 

@@ -5,7 +5,7 @@
 #include <QTextStream>
 #include <map>
 
-#include "app/shared/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "engine/JoinShaping.h"
 #include "engine/UnwatchedJoinWindow.h"
 

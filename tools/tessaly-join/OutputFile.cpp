@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/shared/RunTimeError.h"
+#include "base/RunTimeError.h"
 
 namespace tessaly {
 

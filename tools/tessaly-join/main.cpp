@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "engine/UnoSession.h"
 #include "tools/tessaly-join/JoinCommand.h"
+#include "uno/UnoSession.h"
 
 namespace {
 std::atomic<int> interruptedBy{0};

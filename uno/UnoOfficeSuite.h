@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/DocumentStore.h"
+#include "engine/OfficeSuite.h"
+#include "engine/SuitePresence.h"
+#include "uno/SuiteSettings.h"
+
+namespace tessaly {
+
+class UnoSession;
+
+/// The office-suite operations carried out by LibreOffice through its C++ API.
+class UnoOfficeSuite : public OfficeSuite, public DocumentStore {
+public:
+    explicit UnoOfficeSuite(std::shared_ptr<UnoSession> session);
+    ~UnoOfficeSuite() override;
+
+    /// Whether the suite can be reached now (it is started if needed), and if not, why.
+    SuitePresence Reachable();
+
+    SuiteRef CreateServiceManager() override;
+    SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) override;
+    PropertyValue Bridge_GetStruct(const SuiteRef& serviceManager,
+                                   const QString& typeName) override;
+    SuiteRef loadComponentFromURL(const SuiteRef& desktop, const QString& url,
+                                  const QString& targetFrameName, std::int16_t searchFlags,
+                                  const PropertyValues& arguments) override;
+    SuiteRef getCurrentController(const SuiteRef& document) override;
+    SuiteRef getFrame(const SuiteRef& controller) override;
+    SuiteRef Sheets(const SuiteRef& document) override;
+    std::int32_t getCount(const SuiteRef& sheets) override;
+    SuiteRef getByIndex(const SuiteRef& sheets, std::int32_t index) override;
+    void removeByName(const SuiteRef& sheets, const QString& name) override;
+    SuiteRef getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
+                                    std::int32_t right, std::int32_t bottom) override;
+    SuiteRef createCursorByRange(const SuiteRef& sheet, const SuiteRef& range) override;
+    void GotoEndOfUsedArea(const SuiteRef& cursor, bool expand) override;
+    CellRangeAddress RangeAddress(const SuiteRef& cursor) override;
+    void Select(const SuiteRef& controller, const SuiteRef& range) override;
+    void executeDispatch(const SuiteRef& dispatcher, const SuiteRef& frame, const QString& command,
+                         const QString& targetFrameName, std::int16_t searchFlags,
+                         const PropertyValues& arguments) override;
+    void Close(const SuiteRef& document, std::int16_t deliverOwnership) override;
+    SuiteRef getController(const SuiteRef& frame) override;
+    SuiteRef getTransferable(const SuiteRef& controller) override;
+    void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
+    CursorRoom CellCursorRoom(const SuiteRef& controller) override;
+    void ForgetViews() override;
+    QString getName(const SuiteRef& sheet) override;
+    void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
+    QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
+    bool HasExternalReferences(const SuiteRef& document) override;
+    void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
+                                const SuiteRef& targetController, std::int32_t targetRow) override;
+    CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) override;
+    bool IsEmptyRange(const SuiteRef& range) override;
+    std::int64_t StatedCellCount(const SuiteRef& document) override;
+    /// Only in our private suite, and only when the settings name the sheet mover library,
+    /// which is then loaded into the suite on first use (registered nowhere).
+    bool MovesSheetsInside() override;
+    SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                                 const JoinedPlace& place,
+                                 const std::vector<std::int32_t>& take) override;
+    QStringList SheetNames(const SuiteRef& document) override;
+    std::vector<QStringList> CellTexts(const SuiteRef& sheet,
+                                       const CellRangeAddress& range) override;
+    void removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) override;
+    void insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) override;
+    void moveRange(const SuiteRef& sheet, const CellRangeAddress& source, std::int32_t column,
+                   std::int32_t row) override;
+    void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+                  std::int32_t lastRow, const QString& text) override;
+    void FormulasToValues(const SuiteRef& sheet) override;
+
+    void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
+                    const QString& filterOptions) override;
+
+private:
+    template <typename Call>
+    auto Translate(const char* operation, Call&& call) -> decltype(call());
+
+    std::shared_ptr<UnoSession> session_;
+    // The number of rows of the sheets of the view the cursor room was last asked of: it is
+    // the same for every sheet of a document.
+    struct RowCountCache;
+    std::unique_ptr<RowCountCache> rowCounts_;
+    // The sheet mover, once loaded into the suite.
+    struct SheetMover;
+    std::unique_ptr<SheetMover> sheetMover_;
+};
+
+}  // namespace tessaly

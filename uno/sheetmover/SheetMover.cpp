@@ -1,0 +1,187 @@
+// The sheet mover: moves the used area of every sheet of one loaded file below the data of the
+// joined document, from inside the suite, so that nothing crosses the connection per sheet.
+// tessaly-join loads it into its private headless suite only, at run time, through the suite's
+// own shared-library loader; it is registered nowhere. It links nothing but the suite's
+// runtime.
+
+#include <algorithm>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/task/XJob.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <cppuhelper/implbase2.hxx>
+#include <cppuhelper/implementationentry.hxx>
+#include <cppuhelper/supportsservice.hxx>
+#include <vector>
+
+#include "uno/sheetmover/SheetAreas.h"
+#include "uno/sheetmover/SheetMoverProtocol.h"
+
+using namespace css;
+namespace protocol = tessaly::sheetmover;
+
+namespace {
+
+rtl::OUString Name(const char* ascii) { return rtl::OUString::createFromAscii(ascii); }
+
+template <typename T>
+T Argument(const uno::Sequence<beans::NamedValue>& arguments, const char* name) {
+    for (const beans::NamedValue& argument : arguments) {
+        T value;
+        if (argument.Name.equalsAscii(name) && (argument.Value >>= value)) return value;
+    }
+    throw lang::IllegalArgumentException(Name("The sheet mover needs ") + Name(name), {}, 0);
+}
+
+// A document's view, as the block moves use it.
+struct View {
+    explicit View(const uno::Reference<frame::XModel>& document)
+        : Selection(document->getCurrentController(), uno::UNO_QUERY_THROW),
+          Transfers(Selection, uno::UNO_QUERY_THROW) {}
+    uno::Reference<view::XSelectionSupplier> Selection;
+    uno::Reference<datatransfer::XTransferableSupplier> Transfers;
+};
+
+uno::Reference<sheet::XSpreadsheet> SheetAt(const uno::Reference<container::XIndexAccess>& sheets,
+                                            sal_Int32 index) {
+    return uno::Reference<sheet::XSpreadsheet>(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
+}
+
+using tessaly::sheetareas::MergedExtent;
+using tessaly::sheetareas::UsedArea;
+
+template <typename T>
+uno::Sequence<T> SequenceOf(const std::vector<T>& values) {
+    return uno::Sequence<T>(values.data(), sal_Int32(values.size()));
+}
+
+class SheetMover : public cppu::WeakImplHelper2<task::XJob, lang::XServiceInfo> {
+public:
+    explicit SheetMover(const uno::Reference<uno::XComponentContext>&) {}
+
+    static uno::Reference<uno::XInterface> SAL_CALL
+    Create(const uno::Reference<uno::XComponentContext>& context) {
+        return static_cast<cppu::OWeakObject*>(new SheetMover(context));
+    }
+    static rtl::OUString SAL_CALL ImplementationName() {
+        return Name(protocol::ImplementationName);
+    }
+    static uno::Sequence<rtl::OUString> SAL_CALL ServiceNames() {
+        const rtl::OUString name = Name(protocol::ImplementationName);
+        return uno::Sequence<rtl::OUString>(&name, 1);
+    }
+
+    rtl::OUString SAL_CALL getImplementationName() override { return ImplementationName(); }
+    sal_Bool SAL_CALL supportsService(const rtl::OUString& name) override {
+        return cppu::supportsService(this, name);
+    }
+    uno::Sequence<rtl::OUString> SAL_CALL getSupportedServiceNames() override {
+        return ServiceNames();
+    }
+
+    // The same moves as the view's cursor would make: each block is selected in its file's
+    // view and pasted at column A of the first row below the joined sheet's used area.
+    uno::Any SAL_CALL execute(const uno::Sequence<beans::NamedValue>& arguments) override {
+        const auto source = Argument<uno::Reference<frame::XModel>>(arguments, protocol::Source);
+        const auto target = Argument<uno::Reference<frame::XModel>>(arguments, protocol::Target);
+        sal_Int32 nextRow = Argument<sal_Int32>(arguments, protocol::NextRow);
+        sal_Int32 belowMergedCells = Argument<sal_Int32>(arguments, protocol::BelowMergedCells);
+        bool full = Argument<bool>(arguments, protocol::Full);
+        const auto take = Argument<uno::Sequence<sal_Int32>>(arguments, protocol::Take);
+
+        const View sourceView(source);
+        const View targetView(target);
+        const uno::Reference<container::XIndexAccess> targetSheets(
+            uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW)->getSheets(),
+            uno::UNO_QUERY_THROW);
+        const auto targetSheet = SheetAt(targetSheets, 0);
+        const sal_Int32 rowCount =
+            uno::Reference<table::XColumnRowRange>(targetSheet, uno::UNO_QUERY_THROW)
+                ->getRows()
+                ->getCount();
+
+        const uno::Reference<container::XIndexAccess> sheets(
+            uno::Reference<sheet::XSpreadsheetDocument>(source, uno::UNO_QUERY_THROW)->getSheets(),
+            uno::UNO_QUERY_THROW);
+        std::vector<rtl::OUString> names;
+        std::vector<sal_Int32> endColumns, endRows, rows, outcomes;
+        std::vector<sal_Int32> numbers(take.begin(), take.end());
+        if (numbers.empty()) {
+            for (sal_Int32 i = 0; i < sheets->getCount(); ++i) numbers.push_back(i);
+        }
+        for (const sal_Int32 i : numbers) {
+            const auto sheet = SheetAt(sheets, i);
+            const table::CellRangeAddress used = UsedArea(sheet);
+            const table::CellRangeAddress whole = MergedExtent(sheet, used);
+            names.push_back(
+                uno::Reference<container::XNamed>(sheet, uno::UNO_QUERY_THROW)->getName());
+            endColumns.push_back(whole.EndColumn);
+            endRows.push_back(whole.EndRow);
+            nextRow = std::max(nextRow, belowMergedCells);
+            rows.push_back(nextRow);
+            const sal_Int64 rowsAfterBlock = sal_Int64(nextRow) + whole.EndRow + 1;
+            if (full || rowsAfterBlock > rowCount) {
+                outcomes.push_back(full ? protocol::SheetFull : protocol::DoesNotFit);
+                continue;
+            }
+            sourceView.Selection->select(
+                uno::Any(sheet->getCellRangeByPosition(0, 0, whole.EndColumn, whole.EndRow)));
+            const auto block = sourceView.Transfers->getTransferable();
+            if (!block.is()) throw uno::RuntimeException(Name("The file's view gave no block"));
+            targetView.Selection->select(
+                uno::Any(targetSheet->getCellRangeByPosition(0, nextRow, 0, nextRow)));
+            targetView.Transfers->insertTransferable(block);
+            outcomes.push_back(protocol::Pasted);
+            if (whole.EndRow > used.EndRow) belowMergedCells = sal_Int32(rowsAfterBlock);
+            // The cursor cannot step below the last row; otherwise it goes to column A of the
+            // row below the end of the data, which is the end of the used area.
+            if (rowsAfterBlock == rowCount) {
+                full = true;
+            } else {
+                nextRow = UsedArea(targetSheet).EndRow + 1;
+            }
+        }
+        const std::vector<beans::NamedValue> result = {
+            {Name(protocol::NextRow), uno::Any(nextRow)},
+            {Name(protocol::BelowMergedCells), uno::Any(belowMergedCells)},
+            {Name(protocol::Full), uno::Any(full)},
+            {Name(protocol::RowCount), uno::Any(rowCount)},
+            {Name(protocol::Names), uno::Any(SequenceOf(names))},
+            {Name(protocol::EndColumns), uno::Any(SequenceOf(endColumns))},
+            {Name(protocol::EndRows), uno::Any(SequenceOf(endRows))},
+            {Name(protocol::Rows), uno::Any(SequenceOf(rows))},
+            {Name(protocol::Outcomes), uno::Any(SequenceOf(outcomes))},
+        };
+        return uno::Any(SequenceOf(result));
+    }
+};
+
+const cppu::ImplementationEntry Entries[] = {
+    {SheetMover::Create, SheetMover::ImplementationName, SheetMover::ServiceNames,
+     cppu::createSingleComponentFactory, nullptr, 0},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+extern "C" SAL_DLLPUBLIC_EXPORT void* SAL_CALL component_getFactory(const char* implementationName,
+                                                                    void* serviceManager,
+                                                                    void* registryKey) {
+    return cppu::component_getFactoryHelper(implementationName, serviceManager, registryKey,
+                                            Entries);
+}
