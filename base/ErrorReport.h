@@ -8,29 +8,6 @@
 
 namespace tessaly {
 
-/// Location texts of the procedures that report their failures.
-namespace Location {
-inline const QString FormLoad = QStringLiteral("in Tessaly2021/08/31.Form1.Form_Load ");
-inline const QString PushButton1Click =
-    QStringLiteral("in Tessaly2021/08/31.Form1.PushButton1_Click ");
-inline const QString PushButton2Click =
-    QStringLiteral("in Tessaly2021/08/31.Form1.PushButton2_Click ");
-inline const QString PushButton3Click =
-    QStringLiteral("in Tessaly2021/08/31.Form1.PushButton3_Click ");
-inline const QString PushButton4Click =
-    QStringLiteral("in Tessaly2021/08/31.Form1.PushButton4_Click ");
-inline const QString PushButton5Click =
-    QStringLiteral("in Tessaly2021/08/31.Form1.PushButton5_Click ");
-inline const QString PushButton6Click =
-    QStringLiteral("in Tessaly2021/08/31.Form1.PushButton6_Click ");
-inline const QString PushButton7Click =
-    QStringLiteral("in Tessaly2021/08/31.Form1.PushButton7_Click ");
-inline const QString ListView1OLEDragDrop =
-    QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_OLEDragDrop ");
-inline const QString GetSubDirectories2016 =
-    QStringLiteral("in Quillet2021/08/31.AddFolder.GetSubDirectories2016 ");
-}  // namespace Location
-
 /// The title of the error report's box.
 inline const QString ErrorReportTitle = QStringLiteral("Application Error");
 

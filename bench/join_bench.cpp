@@ -51,11 +51,12 @@ struct JoinRound {
 };
 
 JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs,
-                    bool lean) {
+                    bool byMover) {
     // Nobody watches a benchmark: progress goes nowhere, and the list never changes.
     UnwatchedJoinWindow window(files);
     CountingReport report(err);
-    JoinRun run(suite, window, report, JoinOptions{.HiddenDocuments = true, .LeanBlocks = lean});
+    JoinRun run(suite, window, report,
+                JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover});
     QElapsedTimer timer;
     timer.start();
     const JoinResult result = run.Run();
@@ -156,7 +157,7 @@ double TimedProgram(const QString& program, const QString& cache, const QStringL
 }
 
 // What no join can avoid: starting the suite, opening and closing every file, and saving the
-// joined document once (joined here untimed, by the same lean road).
+// joined document once (joined here untimed, by the same sheet mover).
 double TimedFloor(const QString& profileFolder, const QStringList& files, const QString& output) {
     const auto session = std::make_shared<UnoSession>(PrivateSuite(profileFolder));
     UnoOfficeSuite suite(session);
@@ -206,8 +207,8 @@ int main(int argc, char* argv[]) {
 
     const QTemporaryDir output;
     // Each round times the bare open and close, then the join by the view's cursor moves (the
-    // window's road), then the lean road of tessaly-join, so drift weighs on all alike.
-    std::vector<double> bare, joined, lean, saved, viewAboveBare, leanAboveBare;
+    // window's road), then the sheet mover of tessaly-join, so drift weighs on all alike.
+    std::vector<double> bare, joined, byMover, saved, viewAboveBare, moverAboveBare;
     int failures = 0;
     std::vector<qint64> joinedRows;
     Census census;
@@ -231,15 +232,15 @@ int main(int argc, char* argv[]) {
             const JoinRound fast =
                 TimedJoin(suite, files, output.filePath(QStringLiteral("joined.ods")), true);
             joined.push_back(view.Seconds);
-            lean.push_back(fast.Seconds);
+            byMover.push_back(fast.Seconds);
             saved.push_back(fast.SaveSeconds);
             viewAboveBare.push_back(view.Seconds - bare.back());
-            leanAboveBare.push_back(fast.Seconds - bare.back());
+            moverAboveBare.push_back(fast.Seconds - bare.back());
             failures += view.Failures + fast.Failures;
             joinedRows.push_back(view.JoinedRows);
             joinedRows.push_back(fast.JoinedRows);
             out << QStringLiteral(
-                       "round %1: bare %2 s, join %3 s, lean join %4 s (save %5 s), %6 failures, "
+                       "round %1: bare %2 s, join %3 s, mover join %4 s (save %5 s), %6 failures, "
                        "%7 and %8 joined rows; %9\n")
                        .arg(r)
                        .arg(bare.back(), 0, 'f', 2)
@@ -301,10 +302,11 @@ int main(int argc, char* argv[]) {
         << QStringLiteral("bare open+close   %1 s (median)\n").arg(bareMedian, 0, 'f', 2)
         << QStringLiteral("join              %1 s (median)\n").arg(joinMedian, 0, 'f', 2)
         << QStringLiteral("join / bare       %1\n").arg(joinMedian / bareMedian, 0, 'f', 2)
-        << QStringLiteral("lean join         %1 s (median)\n").arg(Median(lean), 0, 'f', 2)
-        << QStringLiteral("lean join / bare  %1\n").arg(Median(lean) / bareMedian, 0, 'f', 2)
-        << QStringLiteral("per sheet above the bare open+close, ms: view's road %1; lean road %2\n")
-               .arg(Spread(viewAboveBare, perSheet, 1), Spread(leanAboveBare, perSheet, 1))
+        << QStringLiteral("mover join        %1 s (median)\n").arg(Median(byMover), 0, 'f', 2)
+        << QStringLiteral("mover join / bare %1\n").arg(Median(byMover) / bareMedian, 0, 'f', 2)
+        << QStringLiteral(
+               "per sheet above the bare open+close, ms: view's road %1; sheet mover %2\n")
+               .arg(Spread(viewAboveBare, perSheet, 1), Spread(moverAboveBare, perSheet, 1))
         << QStringLiteral("save as .ods      %1 s (median, not part of the join)\n")
                .arg(Median(saved), 0, 'f', 2)
         << QStringLiteral("join failures     %1 (all rounds)\n").arg(failures);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ReportLocations.h"
 #include "bench/CountingReport.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/ProgressText.h"
+#include "base/ReportLocations.h"
 #include "engine/FileUrl.h"
 #include "engine/SheetAppender.h"
 
@@ -135,7 +136,7 @@ JoinResult JoinRun::Run() {
     });
     steps.Step(112, [&] {
         targetFrame = suite_.getFrame(suite_.getCurrentController(targetDocument));
-        if (options_.LeanBlocks) appender.TakeLeanRoad();
+        if (options_.UseSheetMover) appender.UseSheetMover();
     });
 
     // The joined document's first sheet, where the blocks are: asked for once.

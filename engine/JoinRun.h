@@ -15,9 +15,9 @@ struct JoinOptions {
     /// Open the target and the input files without windows of their own; for runs that
     /// nobody watches.
     bool HiddenDocuments = false;
-    /// Move the blocks by the lean road, without the joined view's cursor moves: the same
-    /// joined sheet with far fewer calls, for runs nobody watches.
-    bool LeanBlocks = false;
+    /// Move each file's blocks with the sheet mover, without the joined view's cursor moves: the
+    /// same joined sheet with far fewer calls, for runs nobody watches.
+    bool UseSheetMover = false;
     /// What becomes of the blocks: which sheets, and the shaping after the join; for the
     /// command line. Without it every sheet is joined as it is.
     const ShapingOptions* Shaping = nullptr;

@@ -112,7 +112,7 @@ std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sh
     for (std::ptrdiff_t i = std::ptrdiff_t(blocks.size()) - 1; i >= 0; --i) {
         PlacedBlock& b = blocks[std::size_t(i)];
         const int drop = std::min(b.Rows, i <= first ? skip : skip + header);
-        if (drop > 0) suite.removeRows(sheet, b.Row, drop);
+        if (drop > 0) suite.RemoveRows(sheet, b.Row, drop);
         dropped[std::size_t(i)] = drop;
     }
     int shift = 0;
@@ -182,7 +182,7 @@ std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sh
     }
 
     if (options.SourceColumn != ShapingOptions::Source::None) {
-        suite.insertColumns(sheet, 0, 1);
+        suite.InsertColumns(sheet, 0, 1);
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             PlacedBlock& b = blocks[i];
             const int headerRows = std::ptrdiff_t(i) == first ? std::min(header, b.Rows) : 0;

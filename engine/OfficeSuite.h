@@ -1,5 +1,14 @@
 #pragma once
 
+// The office suite as the join engine sees it, with no type of any suite's API in it.
+//
+// How the operations are named: an operation that is exactly one call of the suite's API is
+// spelled as that call is (lowerCamel: `getByIndex`, `moveRange`), so that the API's reference
+// is one search away; the calls that the join has always spelled as the suite's automation
+// bridge takes them (`Sheets`, `GotoEndOfUsedArea`, `RangeAddress`, `Select`, `Close`,
+// `Bridge_GetStruct`) keep that spelling; every operation of our own, which may take several
+// calls, is PascalCase (`CellCursorRoom`, `MoveSheetsBySheetMover`).
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -182,9 +191,9 @@ public:
     virtual std::vector<QStringList> CellTexts(const SuiteRef& sheet,
                                                const CellRangeAddress& range) = 0;
     /// Removes `count` rows from `row` on; what lay below moves up, references follow.
-    virtual void removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) = 0;
+    virtual void RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) = 0;
     /// Inserts `count` empty columns at `column`; what lay right of it moves right.
-    virtual void insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) = 0;
+    virtual void InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) = 0;
     /// Moves a range's cells, formats and formulas, as a cut and paste does: references to the
     /// moved cells follow them.
     virtual void moveRange(const SuiteRef& sheet, const CellRangeAddress& source,
@@ -198,7 +207,7 @@ public:
     // Moving a file's sheets in one call, inside the suite.
 
     /// True when the suite can move a file's sheets in one call.
-    virtual bool MovesSheetsInside() = 0;
+    virtual bool HasSheetMover() = 0;
     /// Moves the used area of every sheet of the loaded file, in order, with its merged areas
     /// whole, into the first sheet of the joined document, starting at `place`: each next block
     /// at the row below the joined sheet's used area, as the joined view's cursor moves would
@@ -206,9 +215,10 @@ public:
     /// last row, or that comes once the sheet is full, is left out.
     /// `take`, when not empty, holds the 0-based numbers of the sheets to move, in order; the
     /// others are passed over.
-    virtual SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument,
-                                         const SuiteRef& targetDocument, const JoinedPlace& place,
-                                         const std::vector<std::int32_t>& take) = 0;
+    virtual SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
+                                               const SuiteRef& targetDocument,
+                                               const JoinedPlace& place,
+                                               const std::vector<std::int32_t>& take) = 0;
 };
 
 }  // namespace tessaly

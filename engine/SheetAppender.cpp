@@ -91,7 +91,7 @@ void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& 
 bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager,
                                  const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
                                  const QString& url) {
-    if (lean_) return AppendSheetsInside(document, url);
+    if (sheetMover_) return AppendSheetsBySheetMover(document, url);
 
     SourceFile source;
     source.Document = document;
@@ -200,7 +200,7 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     return firstCellBlock;
 }
 
-bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& url) {
+bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QString& url) {
     const bool externalReferences = suite_.HasExternalReferences(document);
     // Without a selection the mover takes every sheet.
     const std::vector<std::int32_t> taken =
@@ -209,18 +209,19 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
     SheetsMoved moved;
     try {
         moved = OnTarget([&] {
-            return suite_.MoveSheetsInside(document, targetDocument_,
-                                           {lean_->NextRow, belowMergedCells_, targetFull_}, taken);
+            return suite_.MoveSheetsBySheetMover(
+                document, targetDocument_, {sheetMover_->NextRow, belowMergedCells_, targetFull_},
+                taken);
         });
     } catch (const RunEndingError&) {
         throw;
     } catch (const RunTimeError&) {
         // Blocks may have arrived before the failure: the next file's go below them, where
         // the cursor moves would have put them.
-        lean_->NextRow = OnTarget([&] { return UsedArea(TargetSheet()).EndRow + 1; });
+        sheetMover_->NextRow = OnTarget([&] { return UsedArea(TargetSheet()).EndRow + 1; });
         throw;
     }
-    lean_->NextRow = moved.Place.NextRow;
+    sheetMover_->NextRow = moved.Place.NextRow;
     belowMergedCells_ = moved.Place.BelowMergedCells;
     targetFull_ = moved.Place.Full;
 
@@ -256,7 +257,7 @@ bool SheetAppender::AppendSheetsInside(const SuiteRef& document, const QString& 
                 }
                 if (externalReferences) {
                     KeepReferences(
-                        document, blockOf(i, sheet.UsedArea), lean_->Controller, sheet.Row,
+                        document, blockOf(i, sheet.UsedArea), sheetMover_->Controller, sheet.Row,
                         [&] { return sheet.Name; }, url);
                 }
                 break;
@@ -358,12 +359,12 @@ void SheetAppender::UseTarget(const SuiteRef& targetDocument) {
     targetSheet_ = {};
 }
 
-bool SheetAppender::TakeLeanRoad() {
-    if (!suite_.MovesSheetsInside()) return false;
-    LeanTarget target;
+bool SheetAppender::UseSheetMover() {
+    if (!suite_.HasSheetMover()) return false;
+    SheetMoverTarget target;
     target.Controller = suite_.getCurrentController(targetDocument_);
     target.NextRow = suite_.CellCursorRoom(target.Controller).Row;
-    lean_ = target;
+    sheetMover_ = target;
     return true;
 }
 

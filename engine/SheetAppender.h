@@ -42,7 +42,7 @@ public:
     /// can: blocks go where the joined view's cursor moves would put them, the same joined
     /// sheet with nothing crossing the connection per sheet. For runs nobody watches; false
     /// when the suite cannot, and the cursor moves go on.
-    bool TakeLeanRoad();
+    bool UseSheetMover();
 
     /// From now on, joins only the sheets the selection takes.
     void TakeSheets(const SheetSelection& selection);
@@ -68,7 +68,7 @@ private:
         SuiteRef Frame;
         bool ExternalReferences = false;
     };
-    struct LeanTarget {
+    struct SheetMoverTarget {
         SuiteRef Controller;
         std::int32_t NextRow = 0;
     };
@@ -84,8 +84,8 @@ private:
     /// Moves one sheet's block; the block when it is the first cell alone, otherwise none.
     SuiteRef MoveSheet(const SourceFile& source, const SuiteRef& sheets, std::int32_t number,
                        const SuiteRef& targetFrame, const SuiteRef& targetDispatcher);
-    /// The lean road's AppendSheets.
-    bool AppendSheetsInside(const SuiteRef& document, const QString& url);
+    /// AppendSheets by the sheet mover.
+    bool AppendSheetsBySheetMover(const SuiteRef& document, const QString& url);
     /// True when the blocks of the first cell alone hold nothing and the file does not say it
     /// is empty.
     bool YieldedNothing(const SuiteRef& document, const std::vector<SuiteRef>& firstCellBlocks);
@@ -114,7 +114,7 @@ private:
     int blocksPasted_ = 0;
     // A block reached the target sheet's last row: the cursor cannot step below it any more.
     bool targetFull_ = false;
-    std::optional<LeanTarget> lean_;
+    std::optional<SheetMoverTarget> sheetMover_;
     SuiteRef targetDocument_;
     SuiteRef targetSheet_;
     // The row below the merged cells of pasted blocks that reach below their used areas: no

@@ -1,5 +1,7 @@
 #include "filelist/AddFilesDialog.h"
 
+#include "base/ReportLocations.h"
+
 namespace tessaly {
 
 QString AddFilesResultText(const QStringList& chosen, PathStyle style) {

@@ -1,5 +1,7 @@
 #include "filelist/ListCommands.h"
 
+#include "base/ReportLocations.h"
+
 namespace tessaly {
 
 // The position of the selected entry, or 0 when the command has nothing to do: while a join

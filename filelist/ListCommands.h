@@ -4,16 +4,10 @@
 
 #include "base/ErrorReport.h"
 #include "base/MousePointer.h"
+#include "base/ReportLocations.h"
 #include "filelist/FileListView.h"
 
 namespace tessaly {
-
-namespace Location {
-inline const QString ListView1DblClick =
-    QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_DblClick ");
-inline const QString ListView1KeyDown =
-    QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_KeyDown ");
-}  // namespace Location
 
 /// The commands that edit the input list; none of them acts while a join is running.
 class ListCommands {

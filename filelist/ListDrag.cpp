@@ -1,5 +1,6 @@
 #include "filelist/ListDrag.h"
 
+#include "base/ReportLocations.h"
 #include "base/RunTimeError.h"
 
 namespace tessaly {

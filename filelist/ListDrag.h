@@ -7,18 +7,10 @@
 #include "base/ErrorReport.h"
 #include "base/MousePointer.h"
 #include "base/ProgramFolder.h"
+#include "base/ReportLocations.h"
 #include "filelist/FileListView.h"
 
 namespace tessaly {
-
-namespace Location {
-inline const QString ListView1ItemClick =
-    QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_ItemClick ");
-inline const QString ListView1MouseMove =
-    QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_MouseMove ");
-inline const QString ListView1MouseUp =
-    QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_MouseUp ");
-}  // namespace Location
 
 /// Screen rows (pixels from the top of the screen) above and from which a drag scrolls.
 inline constexpr int DragScrollUpBelowRow = 305;

@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "base/ReportLocations.h"
 #include "base/RunTimeError.h"
 
 namespace tessaly {
@@ -26,8 +27,8 @@ QStringList DroppedPaths(const QMimeData& data) {
     return paths;
 }
 
-void ListView1_OLEDragDrop(const QStringList& paths, FileListView& list, DropFolderScan& scan,
-                           ErrorReport& report, PathStyle style) {
+void AddDroppedPaths(const QStringList& paths, FileListView& list, DropFolderScan& scan,
+                     ErrorReport& report, PathStyle style) {
     // The walks report their own failures with their step numbers; every folder walks on its
     // own, so one that fails leaves the others whole.
     GuardedSteps steps(report, Location::ListView1OLEDragDrop);

@@ -24,7 +24,7 @@ QStringList DroppedPaths(const QMimeData& data);
 
 /// The drop on the list: appends each dropped path in drop order, a folder as every accepted
 /// file of its tree. A path that cannot be read or appended (RunTimeError) is passed over.
-void ListView1_OLEDragDrop(const QStringList& paths, FileListView& list, DropFolderScan& scan,
-                           ErrorReport& report, PathStyle style = PathStyle::Posix);
+void AddDroppedPaths(const QStringList& paths, FileListView& list, DropFolderScan& scan,
+                     ErrorReport& report, PathStyle style = PathStyle::Posix);
 
 }  // namespace tessaly

@@ -1,5 +1,6 @@
 #include "scan/FolderCommand.h"
 
+#include "base/ReportLocations.h"
 #include "scan/FileSystem.h"
 
 namespace tessaly {
@@ -9,7 +10,7 @@ QString ExtensionPattern(const QString& extension) {
                                             : QStringLiteral("*.") + extension;
 }
 
-void PushButton4_Click(const FolderCommandParts& parts, PathStyle style) {
+void AddAllFilesInFolder(const FolderCommandParts& parts, PathStyle style) {
     GuardedSteps steps(parts.Report, Location::PushButton4Click);
     SettingsStore& settings = parts.Settings;
     const auto read = [&](const QString& key, const QString& defaultValue) {

@@ -55,7 +55,7 @@ struct FolderCommandParts {
 
 /// The "Add All File(s) In Folder" command (PushButton4): asks for an extension and a folder,
 /// remembers both, and appends every matching file of the folder's tree.
-void PushButton4_Click(const FolderCommandParts& parts, PathStyle style = PathStyle::Posix);
+void AddAllFilesInFolder(const FolderCommandParts& parts, PathStyle style = PathStyle::Posix);
 
 /// The folder scanner as a drop on the list uses it.
 class ScanDropFolders : public DropFolderScan {

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "base/ReportLocations.h"
 #include "scan/Wildcard.h"
 
 namespace tessaly {

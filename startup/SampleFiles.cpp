@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "base/ProgramFolder.h"
+#include "base/ReportLocations.h"
 #include "base/Windows1252.h"
 #include "filelist/PathCleanup.h"
 #include "scan/FolderEnumeration.h"
@@ -82,7 +83,7 @@ void LoadSampleFiles(FileListView& list, const SampleFileParts& parts) {
     }
 }
 
-void PushButton7_Click(FileListView& list, const SampleFileParts& parts) {
+void LoadSampleFilesCommand(FileListView& list, const SampleFileParts& parts) {
     GuardedSteps(parts.Report, Location::PushButton7Click).Step(100, [&] {
         LoadSampleFiles(list, parts);
     });

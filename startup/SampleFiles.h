@@ -55,6 +55,6 @@ struct SampleFileParts {
 void LoadSampleFiles(FileListView& list, const SampleFileParts& parts);
 
 /// The "Load Sample/Example Files" command (PushButton7): LoadSampleFiles as one step, 100.
-void PushButton7_Click(FileListView& list, const SampleFileParts& parts);
+void LoadSampleFilesCommand(FileListView& list, const SampleFileParts& parts);
 
 }  // namespace tessaly

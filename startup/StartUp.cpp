@@ -8,6 +8,7 @@
 #include <random>
 
 #include "base/Contact.h"
+#include "base/ReportLocations.h"
 #include "base/Settings.h"
 #include "startup/SampleFiles.h"
 
@@ -61,9 +62,10 @@ double DrawFromTimeOfDay() {
     return (high * 67108864.0 + low) / 9007199254740992.0;
 }
 
-bool Form_Load(StartUpWindow& window, ErrorReport& report, Shell& shell,
-               const std::function<double()>& draw,
-               const std::function<bool()>& checkOfficeInstalled, const SampleRecording& samples) {
+bool RunStartUpSequence(StartUpWindow& window, ErrorReport& report, Shell& shell,
+                        const std::function<double()>& draw,
+                        const std::function<bool()>& checkOfficeInstalled,
+                        const SampleRecording& samples) {
     GuardedSteps steps(report, Location::FormLoad);
 
     steps.Step(102, [&] {

@@ -6,6 +6,7 @@
 #include "base/ErrorReport.h"
 #include "base/MessageBoxes.h"
 #include "base/ProgramFolder.h"
+#include "base/ReportLocations.h"
 #include "base/Shell.h"
 
 namespace tessaly {
@@ -65,9 +66,9 @@ struct SampleRecording {
 /// with Location::FormLoad. The sample list is recorded while the setting "Snapshot" is empty.
 /// checkOfficeInstalled is asked last (CheckOfficeInstalled in production). False when the
 /// program must end at once, without showing the window.
-bool Form_Load(StartUpWindow& window, ErrorReport& report, Shell& shell,
-               const std::function<double()>& draw,
-               const std::function<bool()>& checkOfficeInstalled,
-               const SampleRecording& samples = {});
+bool RunStartUpSequence(StartUpWindow& window, ErrorReport& report, Shell& shell,
+                        const std::function<double()>& draw,
+                        const std::function<bool()>& checkOfficeInstalled,
+                        const SampleRecording& samples = {});
 
 }  // namespace tessaly

@@ -8,6 +8,7 @@
 #include "base/Contact.h"
 #include "base/ErrorReport.h"
 #include "base/ProgramFolder.h"
+#include "base/ReportLocations.h"
 #include "base/Settings.h"
 #include "scan/RealFileSystem.h"
 #include "startup/PresenceCheck.h"
@@ -124,7 +125,7 @@ struct StartUpRun {
     QString Pointer() const { return Dir.Path(PointerFile); }
 
     bool Load() {
-        return Form_Load(
+        return RunStartUpSequence(
             Window, Report, Browser,
             [&] {
                 Window.Do("draw");

@@ -333,9 +333,9 @@ TEST_F(RealJoin, MergedCellsBelowTheDataDoNotSwallowTheNextBlock) {
     EXPECT_TRUE(report_.Reports.empty());
 }
 
-TEST_F(RealJoin, TheLeanRoadJoinsExactlyAsTheCursorMovesDo) {
+TEST_F(RealJoin, TheSheetMoverJoinsExactlyAsTheCursorMovesDo) {
     UnoOfficeSuite suite(TestSession());
-    ASSERT_TRUE(suite.MovesSheetsInside()) << "the sheet mover did not load";
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
     const QString firstCellGap = Path("only-empty.ods");
     WriteSpreadsheet(firstCellGap, {{"Nothing", {}}});
     const QString mixed = Path("mixed.ods");
@@ -372,13 +372,14 @@ TEST_F(RealJoin, TheLeanRoadJoinsExactlyAsTheCursorMovesDo) {
     WriteSpreadsheet(after, {{"After", {{"A1", "after"}}}});
     const QStringList files = {firstCellGap, mixed, emptyFirst, otherStyle, deep, last, after};
 
-    const auto joinBy = [&](bool lean) {
+    const auto joinBy = [&](bool byMover) {
         list_.Clear();
         for (const QString& file : files) list_.Append(file);
         report_.Reports.clear();
-        const JoinResult result = JoinRun(suite, window_, report_,
-                                          JoinOptions{.HiddenDocuments = true, .LeanBlocks = lean})
-                                      .Run();
+        const JoinResult result =
+            JoinRun(suite, window_, report_,
+                    JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover})
+                .Run();
         const auto document = UnoObjectOf(result.TargetDocument);
         QStringList seen = DescribeCells(document);
         for (const ShownReport& r : report_.Reports)
@@ -388,9 +389,9 @@ TEST_F(RealJoin, TheLeanRoadJoinsExactlyAsTheCursorMovesDo) {
     };
     const QStringList byCursor = joinBy(false);
 
-    const QStringList lean = joinBy(true);
+    const QStringList byMover = joinBy(true);
 
-    EXPECT_EQ(lean, byCursor);
+    EXPECT_EQ(byMover, byCursor);
     // The corpus did reach the last row, and the blocks that did not fit were reported.
     EXPECT_EQ(byCursor.filter("R1048576C1 on the last row").size(), 1)
         << byCursor.filter("R104").join("\n").toStdString();
@@ -408,11 +409,11 @@ TEST_F(RealJoin, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
     UnoOfficeSuite suite(session);
     list_.Append(a);
 
-    const JoinResult result =
-        JoinRun(suite, window_, report_, JoinOptions{.HiddenDocuments = true, .LeanBlocks = true})
-            .Run();
+    const JoinResult result = JoinRun(suite, window_, report_,
+                                      JoinOptions{.HiddenDocuments = true, .UseSheetMover = true})
+                                  .Run();
 
-    EXPECT_FALSE(suite.MovesSheetsInside());
+    EXPECT_FALSE(suite.HasSheetMover());
     const auto document = UnoObjectOf(result.TargetDocument);
     ASSERT_TRUE(document.is());
     EXPECT_EQ(SheetContents(document), (Rows{{"a", ""}, {"", ""}, {"", "a2"}}));
@@ -450,13 +451,14 @@ TEST_F(RealJoin, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) 
     shaping.HeaderRows = 1;
     shaping.MatchColumns = true;
     shaping.SourceColumn = ShapingOptions::Source::Sheet;
-    for (const bool lean : {false, true}) {
+    for (const bool byMover : {false, true}) {
         list_.Clear();
         for (const QString& p : {north, south}) list_.Append(p);
         UnoOfficeSuite suite(TestSession());
         const JoinResult result =
-            JoinRun(suite, window_, report_,
-                    JoinOptions{.HiddenDocuments = true, .LeanBlocks = lean, .Shaping = &shaping})
+            JoinRun(
+                suite, window_, report_,
+                JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover, .Shaping = &shaping})
                 .Run();
         const auto document = UnoObjectOf(result.TargetDocument);
         ASSERT_TRUE(document.is());
@@ -465,7 +467,7 @@ TEST_F(RealJoin, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) 
                                                  {"north.ods: North", "N1", "10", "=C2/100", ""},
                                                  {"north.ods: North", "N2", "20", "=C3/100", ""},
                                                  {"south.ods: South", "S1", "5", "", "late"}}))
-            << (lean ? "lean" : "cursor");
+            << (byMover ? "byMover" : "cursor");
         EXPECT_EQ(FormatCodeAt(document, "D2"), "0.00%");
         EXPECT_EQ(TextAt(document, "D3"), "20.00%");
         CloseDocument(document);

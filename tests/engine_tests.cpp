@@ -327,21 +327,21 @@ TEST(JoinRun, ABlockThatReachesTheLastRowExactlyFillsTheSheet) {
     EXPECT_TRUE(rig.report.Reports[0].Description.contains("filled to its last row"));
 }
 
-TEST(JoinRun, TheLeanRoadMovesEachFileInOneCallAndReportsAsTheCursorRoadDoes) {
+TEST(JoinRun, TheSheetMoverMovesEachFileInOneCallAndReportsAsTheCursorMovesDo) {
     Rig rig;
-    rig.suite.MovesInside = true;
+    rig.suite.SheetMoverLoaded = true;
     rig.suite.Room = {0, 25};
     rig.AddFile("/data/a.ods", {{0, 0, 2, 9}, {0, 0, 2, 19}});
     rig.AddFile("/data/b.ods", {{0, 0, 1, 4}});
     rig.suite.Documents["file:///data/b.ods"].ExternalReferences = true;
-    JoinRun lean(rig.suite, rig.window, rig.report,
-                 JoinOptions{.HiddenDocuments = true, .LeanBlocks = true});
+    JoinRun byMover(rig.suite, rig.window, rig.report,
+                    JoinOptions{.HiddenDocuments = true, .UseSheetMover = true});
 
-    const JoinResult result = lean.Run();
+    const JoinResult result = byMover.Run();
 
-    EXPECT_EQ(rig.Matching("MoveSheetsInside"),
-              (QStringList{"MoveSheetsInside(Source, Target, 0, 0, room)",
-                           "MoveSheetsInside(Source, Target, 10, 0, room)"}));
+    EXPECT_EQ(rig.Matching("MoveSheetsBySheetMover"),
+              (QStringList{"MoveSheetsBySheetMover(Source, Target, 0, 0, room)",
+                           "MoveSheetsBySheetMover(Source, Target, 10, 0, room)"}));
     EXPECT_TRUE(rig.Matching("executeDispatch").isEmpty());
     EXPECT_TRUE(rig.Matching("insertTransferable").isEmpty());
     EXPECT_EQ(result.BlocksPasted, 2);
@@ -485,8 +485,8 @@ TEST(ShapeJoinedSheet, DropsTitlesFromEveryBlockAndHeadersFromAllButTheFirstWith
 
     const std::vector<PlacedBlock> shaped = ShapeJoinedSheet(suite, sheet, pasted, shaping);
 
-    EXPECT_EQ(log, (QStringList{"removeRows(null, 4, 2)", "removeRows(null, 3, 1)",
-                                "removeRows(null, 0, 1)"}));
+    EXPECT_EQ(log, (QStringList{"RemoveRows(null, 4, 2)", "RemoveRows(null, 3, 1)",
+                                "RemoveRows(null, 0, 1)"}));
     ASSERT_EQ(shaped.size(), 2u);
     EXPECT_EQ(shaped[0].Path, "/d/a.ods");
     EXPECT_EQ(shaped[0].Row, 0);

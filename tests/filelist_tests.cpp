@@ -4,10 +4,11 @@
 #include <QFileSystemModel>
 #include <functional>
 
+#include "base/ReportLocations.h"
 #include "filelist/AddFilesDialog.h"
-#include "filelist/InputList.h"
 #include "filelist/ListCommands.h"
 #include "filelist/PathCleanup.h"
+#include "tests/support/InputList.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingList.h"

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/ReportLocations.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"

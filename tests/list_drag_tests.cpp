@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "filelist/InputList.h"
+#include "base/ReportLocations.h"
 #include "filelist/ListDrag.h"
+#include "tests/support/InputList.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingList.h"
 #include "tests/support/TempTree.h"

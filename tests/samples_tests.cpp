@@ -4,11 +4,12 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "base/ReportLocations.h"
 #include "base/Settings.h"
 #include "base/Windows1252.h"
-#include "filelist/InputList.h"
 #include "scan/RealFileSystem.h"
 #include "startup/SampleFiles.h"
+#include "tests/support/InputList.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingShell.h"
@@ -38,7 +39,7 @@ struct Samples {
     void Add(const QString& name) { Program.Add({"Samples/" + name}); }
     void Record() { TakeSampleSnapshot(Settings, Files, Program.Root()); }
     void Press() {
-        PushButton7_Click(List, {Settings, Boxes, Desktop, Report, Program.Root(), {}});
+        LoadSampleFilesCommand(List, {Settings, Boxes, Desktop, Report, Program.Root(), {}});
     }
 };
 
@@ -167,8 +168,8 @@ TEST(SampleFiles, InstalledOnesAreRecordedAndLoadedFromTheDataFolder) {
     Samples s;
     TakeSampleSnapshot(s.Settings, s.Files, installed.Path("bin"));
     s.Boxes.AnswerYes = true;
-    PushButton7_Click(s.List,
-                      {s.Settings, s.Boxes, s.Desktop, s.Report, installed.Path("bin"), {}});
+    LoadSampleFilesCommand(s.List,
+                           {s.Settings, s.Boxes, s.Desktop, s.Report, installed.Path("bin"), {}});
     EXPECT_EQ(s.List.Texts(), QStringList{installed.Path("share/tessaly/Samples/a.ods")});
     EXPECT_EQ(s.Desktop.Opened,
               QList<QUrl>{QUrl::fromLocalFile(installed.Path("share/tessaly/Samples/"))});

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ReportLocations.h"
 #include "scan/FolderEnumeration.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"

@@ -7,11 +7,12 @@
 #include <QUrl>
 #include <stdexcept>
 
+#include "base/ReportLocations.h"
 #include "base/Settings.h"
-#include "filelist/InputList.h"
 #include "filelist/ShellDrop.h"
 #include "scan/FolderCommand.h"
 #include "scan/RealFileSystem.h"
+#include "tests/support/InputList.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TestPointer.h"
@@ -154,7 +155,7 @@ struct FolderRig : InputBox, FolderChooser, SettingsStore {
         answer = extension;
         folder = chosenFolder;
         log.clear();
-        PushButton4_Click({*this, *this, list, pointer, *this, scan, report, "Tessaly Title"});
+        AddAllFilesInFolder({*this, *this, list, pointer, *this, scan, report, "Tessaly Title"});
         QStringList calls;
         for (const QString& call : log) {
             if (call != "yield" && !call.startsWith("append ")) calls << call;
@@ -322,7 +323,7 @@ struct DropRig {
     ScanContext scan{files, report, {}};
     ScanDropFolders folders{scan};
 
-    void Drop(const QStringList& paths) { ListView1_OLEDragDrop(paths, list, folders, report); }
+    void Drop(const QStringList& paths) { AddDroppedPaths(paths, list, folders, report); }
 };
 
 }  // namespace
@@ -371,10 +372,9 @@ TEST(ShellDrop, APathThatCannotBeReadIsPassedOverButAProgrammingErrorIsNot) {
     } scan;
     InputList list;
     RecordingReport report;
-    ListView1_OLEDragDrop({"/a.ods", "/closed", "/b.ods"}, list, scan, report);
+    AddDroppedPaths({"/a.ods", "/closed", "/b.ods"}, list, scan, report);
     EXPECT_EQ(list.Texts(), (QStringList{"/a.ods", "/b.ods"}));
-    EXPECT_THROW(ListView1_OLEDragDrop({"/broken", "/c.ods"}, list, scan, report),
-                 std::logic_error);
+    EXPECT_THROW(AddDroppedPaths({"/broken", "/c.ods"}, list, scan, report), std::logic_error);
     EXPECT_TRUE(report.Reports.empty());
 }
 

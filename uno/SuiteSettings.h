@@ -25,7 +25,7 @@ struct SuiteSettings {
     /// The suite's start program; empty to look for it.
     QString SofficePath;
     /// PrivateHeadless only: the sheet mover library to load into the suite (see
-    /// UnoOfficeSuite::MovesSheetsInside); empty for none.
+    /// UnoOfficeSuite::HasSheetMover); empty for none.
     QString SheetMoverLibrary;
     /// How long to wait for a suite that is starting.
     int StartTimeoutMs = 60000;

@@ -860,7 +860,7 @@ std::int64_t UnoOfficeSuite::StatedCellCount(const SuiteRef& document) {
     });
 }
 
-bool UnoOfficeSuite::MovesSheetsInside() {
+bool UnoOfficeSuite::HasSheetMover() {
     const SuiteSettings& settings = session_->Settings();
     // Never into a user's suite: code of ours runs inside the suite we started for ourselves.
     if (settings.SuiteMode != SuiteSettings::Mode::PrivateHeadless ||
@@ -895,13 +895,12 @@ bool UnoOfficeSuite::MovesSheetsInside() {
     return sheetMover_->Job.is();
 }
 
-SheetsMoved UnoOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
-                                             const SuiteRef& targetDocument,
-                                             const JoinedPlace& place,
-                                             const std::vector<std::int32_t>& take) {
-    return Translate("MoveSheetsInside", [&] {
-        if (!MovesSheetsInside())
-            throw RunTimeError(QStringLiteral("The sheet mover is not loaded"));
+SheetsMoved UnoOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
+                                                   const SuiteRef& targetDocument,
+                                                   const JoinedPlace& place,
+                                                   const std::vector<std::int32_t>& take) {
+    return Translate("MoveSheetsBySheetMover", [&] {
+        if (!HasSheetMover()) throw RunTimeError(QStringLiteral("The sheet mover is not loaded"));
         const auto named = [](const char* name, const uno::Any& value) {
             return beans::NamedValue(rtl::OUString::createFromAscii(name), value);
         };
@@ -1001,14 +1000,14 @@ std::vector<QStringList> UnoOfficeSuite::CellTexts(const SuiteRef& sheet,
     });
 }
 
-void UnoOfficeSuite::removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
-    Translate("removeRows", [&] {
+void UnoOfficeSuite::RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
+    Translate("RemoveRows", [&] {
         As<table::XColumnRowRange>(sheet, "sheet")->getRows()->removeByIndex(row, count);
     });
 }
 
-void UnoOfficeSuite::insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) {
-    Translate("insertColumns", [&] {
+void UnoOfficeSuite::InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) {
+    Translate("InsertColumns", [&] {
         As<table::XColumnRowRange>(sheet, "sheet")->getColumns()->insertByIndex(column, count);
     });
 }

@@ -59,15 +59,15 @@ public:
     std::int64_t StatedCellCount(const SuiteRef& document) override;
     /// Only in our private suite, and only when the settings name the sheet mover library,
     /// which is then loaded into the suite on first use (registered nowhere).
-    bool MovesSheetsInside() override;
-    SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
-                                 const JoinedPlace& place,
-                                 const std::vector<std::int32_t>& take) override;
+    bool HasSheetMover() override;
+    SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
+                                       const SuiteRef& targetDocument, const JoinedPlace& place,
+                                       const std::vector<std::int32_t>& take) override;
     QStringList SheetNames(const SuiteRef& document) override;
     std::vector<QStringList> CellTexts(const SuiteRef& sheet,
                                        const CellRangeAddress& range) override;
-    void removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) override;
-    void insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) override;
+    void RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) override;
+    void InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) override;
     void moveRange(const SuiteRef& sheet, const CellRangeAddress& source, std::int32_t column,
                    std::int32_t row) override;
     void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,

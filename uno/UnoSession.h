@@ -1,7 +1,8 @@
 #pragma once
 
-// The connection to the office suite, for the suite's own C++ API. Only the UNO
-// implementation and tests that build documents through the suite include this.
+// The connection to the office suite, for the suite's own C++ API: the UNO implementation, the
+// programs that choose which suite they reach (the window, tessaly-join, the benchmark), and the
+// tests that build documents through the suite include this.
 
 #include <sys/types.h>
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/ProgressText.h"
+#include "base/ReportLocations.h"
 #include "base/RunTimeError.h"
 #include "filelist/AddFilesDialog.h"
 #include "filelist/ListCommands.h"
@@ -190,7 +191,7 @@ QAbstractButton* Form1::Button(int number) const {
 }
 
 bool Form1::Form_Load() {
-    return tessaly::Form_Load(
+    return RunStartUpSequence(
         *this, services_.Report, services_.Desktop, services_.Draw,
         [this] {
             return CheckOfficeInstalled(services_.SuiteReachable, services_.Boxes,
@@ -227,23 +228,23 @@ void Form1::PushButton2_Click() {
 
 void Form1::PushButton3_Click() { listCommands_->MoveUp(); }
 void Form1::PushButton4_Click() {
-    tessaly::PushButton4_Click(FolderCommandParts{services_.Input, services_.Chooser, *listView1_,
-                                                  *this, services_.Settings, scan_,
-                                                  services_.Report, applicationTitle_});
+    AddAllFilesInFolder(FolderCommandParts{services_.Input, services_.Chooser, *listView1_, *this,
+                                           services_.Settings, scan_, services_.Report,
+                                           applicationTitle_});
 }
 void Form1::PushButton5_Click() { listCommands_->MoveDown(); }
 void Form1::PushButton6_Click() { listCommands_->ClearList(); }
 void Form1::PushButton7_Click() {
-    tessaly::PushButton7_Click(
-        *listView1_, SampleFileParts{services_.Settings, services_.Boxes, services_.Desktop,
-                                     services_.Report, ProgramFolder(), LetTheWindowRun});
+    LoadSampleFilesCommand(*listView1_,
+                           SampleFileParts{services_.Settings, services_.Boxes, services_.Desktop,
+                                           services_.Report, ProgramFolder(), LetTheWindowRun});
 }
 void Form1::ListView1_DblClick() { listCommands_->RemoveSelected(Location::ListView1DblClick); }
 void Form1::ListView1_KeyDown() { listCommands_->RemoveSelected(Location::ListView1KeyDown); }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& paths) {
     ScanDropFolders folders(scan_);
-    tessaly::ListView1_OLEDragDrop(paths, *listView1_, folders, services_.Report);
+    AddDroppedPaths(paths, *listView1_, folders, services_.Report);
 }
 
 void Form1::Form_MouseMove() {

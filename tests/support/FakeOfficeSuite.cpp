@@ -271,17 +271,17 @@ std::int64_t FakeOfficeSuite::StatedCellCount(const SuiteRef& document) {
     return Documents.at(d.Document).StatedCells;
 }
 
-bool FakeOfficeSuite::MovesSheetsInside() {
-    Log(QStringLiteral("MovesSheetsInside"));
-    return MovesInside;
+bool FakeOfficeSuite::HasSheetMover() {
+    Log(QStringLiteral("HasSheetMover"));
+    return SheetMoverLoaded;
 }
 
-SheetsMoved FakeOfficeSuite::MoveSheetsInside(const SuiteRef& sourceDocument,
-                                              const SuiteRef& targetDocument,
-                                              const JoinedPlace& place,
-                                              const std::vector<std::int32_t>& take) {
+SheetsMoved FakeOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
+                                                    const SuiteRef& targetDocument,
+                                                    const JoinedPlace& place,
+                                                    const std::vector<std::int32_t>& take) {
     const FakeObject& source = Get(sourceDocument);
-    Log(QStringLiteral("MoveSheetsInside(%1, %2, %3, %4, %5)")
+    Log(QStringLiteral("MoveSheetsBySheetMover(%1, %2, %3, %4, %5)")
             .arg(source.Name, NameOf(targetDocument))
             .arg(place.NextRow)
             .arg(place.BelowMergedCells)
@@ -341,13 +341,13 @@ std::vector<QStringList> FakeOfficeSuite::CellTexts(const SuiteRef& sheet,
     return rows;
 }
 
-void FakeOfficeSuite::removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
-    Log(QStringLiteral("removeRows(%1, %2, %3)").arg(NameOf(sheet)).arg(row).arg(count));
+void FakeOfficeSuite::RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
+    Log(QStringLiteral("RemoveRows(%1, %2, %3)").arg(NameOf(sheet)).arg(row).arg(count));
 }
 
-void FakeOfficeSuite::insertColumns(const SuiteRef& sheet, std::int32_t column,
+void FakeOfficeSuite::InsertColumns(const SuiteRef& sheet, std::int32_t column,
                                     std::int32_t count) {
-    Log(QStringLiteral("insertColumns(%1, %2, %3)").arg(NameOf(sheet)).arg(column).arg(count));
+    Log(QStringLiteral("InsertColumns(%1, %2, %3)").arg(NameOf(sheet)).arg(column).arg(count));
 }
 
 void FakeOfficeSuite::moveRange(const SuiteRef& sheet, const CellRangeAddress& source,

@@ -51,7 +51,7 @@ public:
     /// The texts of the joined sheet's rows, by 0-based row, for CellTexts.
     std::map<std::int32_t, QStringList> TargetTexts;
     /// Whether it moves a file's sheets in one call, each block EndRow + 1 rows below the last.
-    bool MovesInside = false;
+    bool SheetMoverLoaded = false;
     /// The call, as the log shows it, that fails (once logged).
     QString FailingCall;
     /// The failing call fails as a fault of the program (std::logic_error) instead of with the
@@ -92,15 +92,15 @@ public:
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;
     CursorRoom CellCursorRoom(const SuiteRef& controller) override;
     void ForgetViews() override { ++ViewsForgotten; }
-    bool MovesSheetsInside() override;
-    SheetsMoved MoveSheetsInside(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
-                                 const JoinedPlace& place,
-                                 const std::vector<std::int32_t>& take) override;
+    bool HasSheetMover() override;
+    SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
+                                       const SuiteRef& targetDocument, const JoinedPlace& place,
+                                       const std::vector<std::int32_t>& take) override;
     QStringList SheetNames(const SuiteRef& document) override;
     std::vector<QStringList> CellTexts(const SuiteRef& sheet,
                                        const CellRangeAddress& range) override;
-    void removeRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) override;
-    void insertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) override;
+    void RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) override;
+    void InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) override;
     void moveRange(const SuiteRef& sheet, const CellRangeAddress& source, std::int32_t column,
                    std::int32_t row) override;
     void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,

@@ -7,7 +7,7 @@
 
 #include "base/ErrorReport.h"
 #include "engine/JoinWindow.h"
-#include "filelist/InputList.h"
+#include "tests/support/InputList.h"
 #include "tests/support/QtPrinting.h"
 
 namespace tessaly::test {

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "base/RunTimeError.h"
-#include "filelist/InputList.h"
+#include "tests/support/InputList.h"
 
 namespace tessaly::test {
 

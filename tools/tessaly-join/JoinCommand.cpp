@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "base/Contact.h"
+#include "base/ReportLocations.h"
 #include "engine/DocumentStore.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
@@ -779,10 +780,10 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinJob& job,
     const bool someMissing = runFiles.size() < record.Files.size();
     ConsoleJoinWindow window(paths, err, job.Quiet, &report);
     report.SetRunFiles(paths);
-    JoinRun run(
-        suite, window, report,
-        JoinOptions{
-            .HiddenDocuments = !job.Visible, .LeanBlocks = !job.Visible, .Shaping = &job.Shaping});
+    JoinRun run(suite, window, report,
+                JoinOptions{.HiddenDocuments = !job.Visible,
+                            .UseSheetMover = !job.Visible,
+                            .Shaping = &job.Shaping});
     const JoinResult result = run.Run();
     report.SetRunFiles({});
     TakeOutcomes(result, report.FirstFailures(), runFiles, record);

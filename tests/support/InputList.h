@@ -7,7 +7,7 @@
 
 namespace tessaly {
 
-/// The input list held in memory, for the command-line joiner and the tests.
+/// The input list held in memory: the tests' stand-in for the window's list (window/ListView1).
 class InputList : public FileListView {
 public:
     InputList() = default;

@@ -1,4 +1,4 @@
-#include "filelist/InputList.h"
+#include "tests/support/InputList.h"
 
 #include "base/RunTimeError.h"
 
