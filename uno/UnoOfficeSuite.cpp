@@ -453,7 +453,8 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
     const QString path = LocalPathOf(url);
     const QString shown = path.isEmpty() ? url : path;
     if (!path.isEmpty() && PathIsTooLong(path)) {
-        throw RunTimeError(QStringLiteral("File name too long for the system: %1").arg(path));
+        throw FileError(QStringLiteral("File name too long for the system: %1").arg(path),
+                        QStringLiteral("file name too long for the system"));
     }
     // Nobody may be there to answer the suite's questions; linked data is not fetched.
     const rtl::Reference<NeverAsk> handler(new NeverAsk);
@@ -477,23 +478,31 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
     try {
         return Translate("loadComponentFromURL", [&] {
             const auto loader = As<frame::XComponentLoader>(desktop, "desktop");
-            return Need(loader->loadComponentFromURL(ToOUString(url), ToOUString(targetFrameName),
-                                                     searchFlags, unoArguments),
-                        QStringLiteral("The office suite opened no document for %1").arg(shown));
+            const auto document = loader->loadComponentFromURL(
+                ToOUString(url), ToOUString(targetFrameName), searchFlags, unoArguments);
+            if (!document.is()) {
+                throw FileError(
+                    QStringLiteral("The office suite opened no document for %1").arg(shown),
+                    QStringLiteral("the office suite opened no document"));
+            }
+            return Wrap(document);
         });
     } catch (const SuiteLostError&) {
         throw;
     } catch (const RunTimeError& e) {
         if (!path.isEmpty() && !QFileInfo::exists(path)) {
-            throw RunTimeError(QStringLiteral("File not found: %1").arg(path));
+            throw FileError(QStringLiteral("File not found: %1").arg(path),
+                            QStringLiteral("not found"));
         }
         if (!path.isEmpty() && !QFileInfo(path).isReadable()) {
-            throw RunTimeError(QStringLiteral("Permission denied: %1").arg(path));
+            throw FileError(QStringLiteral("Permission denied: %1").arg(path),
+                            QStringLiteral("permission denied"));
         }
         const QString asked = handler->Asked();
         if (!asked.isEmpty())
-            throw RunTimeError(QStringLiteral("Could not open %1: %2").arg(shown, asked));
-        throw RunTimeError(QStringLiteral("Could not open %1: %2").arg(shown, e.Description()));
+            throw FileError(QStringLiteral("Could not open %1: %2").arg(shown, asked), asked);
+        throw FileError(QStringLiteral("Could not open %1: %2").arg(shown, e.Description()),
+                        ReasonOf(e));
     }
 }
 
