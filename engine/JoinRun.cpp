@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/ProgressText.h"
 #include "base/ReportLocations.h"
@@ -9,6 +10,82 @@
 #include "engine/SheetAppender.h"
 
 namespace tessaly {
+
+namespace {
+
+// The run's numbered steps, as the error report shows them ("at line 128"). Users quote them
+// when they send a report, so they stay fixed whatever the code around them becomes.
+enum Step : int {
+    ServiceManagerStep = 104,
+    DesktopStep = 106,
+    TargetDocumentStep = 108,
+    DispatcherStep = 110,
+    FrameStep = 112,  // and taking the sheet mover
+    ListNotEmptyStep = 114,
+    CountStep = 116,
+    PathStep = 118,
+    ProgressValueStep = 120,
+    ProgressTextStep = 122,
+    YieldStep = 124,
+    WaitPointerStep = 126,
+    AppendStep = 128,
+    ShapeStep = 130,
+    CalculationStep = 131,
+    Sheet2Step = 132,
+    Sheet3Step = 134,
+    PointerStep = 136,
+    ProgressResetStep = 138,
+    ProgressTextResetStep = 140,
+    NoticeStep = 142,
+    NoFilesStep = 144,
+};
+
+// Every failure goes to the run's error report as it is. The window is also told of one that
+// is about no file; a file's own failures reach it with the file's outcome.
+class RunReport : public ErrorReport {
+public:
+    RunReport(ErrorReport& report, JoinWindow& window) : report_(report), window_(window) {}
+    void Report(const QString& location, int step, const QString& description) override {
+        report_.Report(location, step, description);
+        if (!fileTurn_) window_.RunProblem(ReasonText(description));
+    }
+    /// While a file's own step runs, what fails is the file's.
+    void FileTurn(bool on) { fileTurn_ = on; }
+
+private:
+    ErrorReport& report_;
+    JoinWindow& window_;
+    bool fileTurn_ = false;
+};
+
+}  // namespace
+
+struct JoinRun::RunState {
+    RunState(ErrorReport& report, JoinWindow& window)
+        : Report(report, window), Steps(Report, Location::PushButton2Click) {}
+
+    RunReport Report;
+    GuardedSteps Steps;
+    JoinTarget Target;
+    std::optional<SheetAppender> Appender;
+    JoinResult Result;
+    // The path of the file whose turn it is. When the list no longer has the position, it
+    // still holds the path before, which must not be joined again.
+    QString CurrentPath;
+    bool PathRead = false;
+    // The outcome of the file whose turn it is, for the sheets reported during the turn.
+    InputOutcome* Current = nullptr;
+    QString CalculationNotice;
+
+    /// The joined document's first sheet, where the blocks are: asked for once.
+    SuiteRef JoinedSheet(OfficeSuite& suite) {
+        if (!joinedSheet_) joinedSheet_ = suite.getByIndex(suite.Sheets(Target.Document), 0);
+        return joinedSheet_;
+    }
+
+private:
+    SuiteRef joinedSheet_;
+};
 
 void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sheetName) {
     try {
@@ -48,12 +125,17 @@ QString JoinRun::RestoreCalculation(const SuiteRef& targetDocument, const SuiteR
     return {};
 }
 
-QString JoinRun::EndingReport(const RunEndingError& e, int i, int end, QStringList& notJoined) {
+QString JoinRun::EndingReport(const RunEndingError& e, int i, int end,
+                              std::vector<InputOutcome>& notJoined) {
     QStringList names;
     for (int p = i; p <= end; ++p) {
         try {
-            notJoined << window_.ListText(p);
-            names << FileNameFromPath(notJoined.last());
+            const QString path = window_.ListText(p);
+            names << FileNameFromPath(path);
+            if (p > i) {
+                notJoined.push_back(
+                    {.Position = p, .Path = path, .Result = InputOutcome::Status::Failed});
+            }
         } catch (const RunTimeError&) {
             // The list shrank during the run: that position is not there to join.
         }
@@ -68,163 +150,194 @@ QString JoinRun::EndingReport(const RunEndingError& e, int i, int end, QStringLi
              list);
 }
 
-void JoinRun::RecordFile(JoinResult& result, std::vector<PlacedBlock>& placed,
-                         SheetAppender& appender, int position, const QString& path, bool appended,
-                         const QString& error) {
-    std::vector<PlacedBlock> blocks = appender.TakePastedBlocks();
-    for (PlacedBlock& block : blocks) {
-        block.Input = position;
-        block.Path = path;
-        placed.push_back(block);
+void JoinRun::MakeTarget(RunState& run) {
+    GuardedSteps& steps = run.Steps;
+    JoinTarget& target = run.Target;
+    SuiteRef serviceManager, desktop;
+    steps.Step(ServiceManagerStep, [&] { serviceManager = suite_.CreateServiceManager(); });
+    steps.Step(DesktopStep, [&] {
+        desktop =
+            suite_.createInstance(serviceManager, QStringLiteral("com.sun.star.frame.Desktop"));
+    });
+    steps.Step(TargetDocumentStep, [&] {
+        target.Document = suite_.loadComponentFromURL(
+            desktop, QStringLiteral("private:factory/scalc"), QStringLiteral("_blank"), 0,
+            {MakePropertyValue(suite_, QStringLiteral("Hidden"), options_.HiddenDocuments)});
+        // Pasted formulas keep the results they had in their own files: recalculated here, a
+        // web function would fetch again, and a reference to another sheet would be read from
+        // a file that may since have changed.
+        suite_.enableAutomaticCalculation(target.Document, false);
+    });
+    steps.Step(DispatcherStep, [&] {
+        target.Dispatcher = suite_.createInstance(
+            serviceManager, QStringLiteral("com.sun.star.frame.DispatchHelper"));
+    });
+    steps.Step(FrameStep, [&] {
+        target.Frame = suite_.getFrame(suite_.getCurrentController(target.Document));
+    });
+}
+
+void JoinRun::JoinFile(RunState& run, int i, int end) {
+    GuardedSteps& steps = run.Steps;
+    run.PathRead = steps.Step(PathStep, [&] { run.CurrentPath = window_.ListText(i); });
+    // The count is read again: the list may have changed during the last yield.
+    steps.Step(ProgressValueStep,
+               [&] { window_.SetProgressValue(ProgressValue(i, window_.ListCount())); });
+    steps.Step(ProgressTextStep, [&] {
+        window_.FileStarts(i, run.CurrentPath);
+        window_.SetProgressText(QStringLiteral("Processing: ") + FileNameFromPath(run.CurrentPath));
+    });
+    steps.Step(YieldStep, [&] { window_.Yield(); });
+    steps.Step(WaitPointerStep, [&] { window_.SetMousePointer(MousePointer::Wait); });
+
+    InputOutcome outcome{.Position = i, .Path = run.PathRead ? run.CurrentPath : QString()};
+    QString endingReason;
+    std::vector<InputOutcome> notJoined;
+    run.Current = &outcome;
+    run.Report.FileTurn(true);
+    const bool appended = steps.Step(AppendStep, [&] {
+        try {
+            if (!run.PathRead) {
+                throw RunTimeError(
+                    QStringLiteral("The list has no entry %1 any more; nothing was joined for it")
+                        .arg(i));
+            }
+            run.Appender->AppendCalcFile(run.CurrentPath);
+        } catch (const RunEndingError& e) {
+            // Every later file would fail the same way: one report says so.
+            const QString report = EndingReport(e, i, end, notJoined);
+            endingReason = ReasonText(report);
+            throw RunEndingError(report);
+        } catch (const RunTimeError& e) {
+            outcome.Problems << ReasonOf(e);
+            throw;
+        } catch (...) {
+            outcome.Problems << ReasonText(DescribeCurrentException());
+            throw;
+        }
+    });
+    run.Report.FileTurn(false);
+    run.Current = nullptr;
+
+    outcome.Blocks = run.Appender->TakePastedBlocks();
+    for (PlacedBlock& block : outcome.Blocks) {
+        block.Input = i;
+        block.Path = outcome.Path;
     }
-    InputOutcome outcome{path, InputOutcome::Status::Joined, {}};
-    if (appender.TookNoSheet()) {
+    outcome.EndedRun = !endingReason.isEmpty();
+    if (appended && run.Appender->TookNoSheet()) {
         outcome.Result = InputOutcome::Status::Skipped;
-    } else if (!appended || (blocks.empty() && !error.isEmpty())) {
+    } else if (!appended || (outcome.Blocks.empty() && !outcome.Problems.isEmpty())) {
         outcome.Result = InputOutcome::Status::Failed;
-        outcome.Error = error;
+        outcome.Error = outcome.Problems.isEmpty() ? endingReason : outcome.Problems.first();
     }
-    result.Inputs.push_back(outcome);
+    window_.FileFinished(outcome);
+    if (outcome.EndedRun) {
+        run.Result.Ended = true;
+        for (InputOutcome& later : notJoined) later.Error = endingReason;
+        std::vector<InputOutcome> left{outcome};
+        left.insert(left.end(), notJoined.begin(), notJoined.end());
+        window_.RunEnded(endingReason, left);
+        run.Result.Inputs.push_back(outcome);
+        run.Result.Inputs.insert(run.Result.Inputs.end(), notJoined.begin(), notJoined.end());
+        return;
+    }
+    run.Result.Inputs.push_back(outcome);
+}
+
+void JoinRun::JoinFiles(RunState& run) {
+    int end = 0;
+    run.Steps.Step(CountStep, [&] { end = window_.ListCount(); });
+    for (int i = 1; i <= end && !run.Result.Ended; ++i) JoinFile(run, i, end);
+}
+
+void JoinRun::Finish(RunState& run) {
+    GuardedSteps& steps = run.Steps;
+    JoinResult& result = run.Result;
+    std::vector<PlacedBlock> placed;
+    for (const InputOutcome& input : result.Inputs)
+        placed.insert(placed.end(), input.Blocks.begin(), input.Blocks.end());
+    // Nothing more is asked of a suite or a document that is gone.
+    if (!result.Ended && options_.Shaping && options_.Shaping->ShapesBlocks()) {
+        steps.Step(ShapeStep, [&] {
+            result.Blocks = ShapeJoinedSheet(suite_, run.JoinedSheet(suite_), std::move(placed),
+                                             *options_.Shaping);
+        });
+    } else {
+        result.Blocks = CoveredBlocks(std::move(placed));
+    }
+    // Each file's blocks as they finally lie.
+    for (InputOutcome& input : result.Inputs) {
+        input.Blocks.clear();
+        for (const PlacedBlock& block : result.Blocks) {
+            if (block.Input == input.Position) input.Blocks.push_back(block);
+        }
+    }
+
+    if (!result.Ended) {
+        if (run.Target.Document) {
+            steps.Step(CalculationStep, [&] {
+                run.CalculationNotice =
+                    RestoreCalculation(run.Target.Document, run.JoinedSheet(suite_));
+            });
+        }
+        // A new document of the suite the join was first written for had three sheets; ours
+        // have one, and removing the others then fails without a word, as it may.
+        steps.Step(Sheet2Step,
+                   [&] { RemoveSheet(suite_, run.Target.Document, QStringLiteral("Sheet2")); });
+        steps.Step(Sheet3Step,
+                   [&] { RemoveSheet(suite_, run.Target.Document, QStringLiteral("Sheet3")); });
+    }
+    steps.Step(PointerStep, [&] { window_.SetMousePointer(MousePointer::Default); });
+    steps.Step(ProgressResetStep, [&] { window_.SetProgressValue(0); });
+    steps.Step(ProgressTextResetStep, [&] { window_.SetProgressText(IdleProgressText); });
+    if (!result.Ended) {
+        if (!run.CalculationNotice.isEmpty())
+            steps.Step(NoticeStep, [&] { window_.ShowNotice(run.CalculationNotice); });
+        steps.Step(NoticeStep, [&] { window_.ShowClosingNotice(QStringLiteral("Done.")); });
+    }
 }
 
 JoinResult JoinRun::Run() {
-    JoinResult result;
-    if (joinRunning_) return result;
-    result.Ran = true;
-
+    if (joinRunning_) return {};
     joinRunning_ = true;
     struct ClearFlag {
         bool& flag;
         ~ClearFlag() { flag = false; }
     } clearFlag{joinRunning_};
 
-    GuardedSteps steps(report_, Location::PushButton2Click);
-    // The first failure reported for the file being joined, for the outcome of each file.
-    QString fileError;
-    SheetAppender appender(
-        suite_, [this] { window_.Yield(); },
-        [&steps, &fileError](const QString& failure) {
-            if (fileError.isEmpty()) fileError = failure;
-            steps.Report(128, failure);
+    RunState run(report_, window_);
+    run.Result.Ran = true;
+    MakeTarget(run);
+    run.Appender.emplace(
+        suite_, run.Target, [this] { window_.Yield(); },
+        [&run](const FileError& sheet) {
+            if (run.Current) run.Current->Problems << sheet.Reason();
+            run.Steps.Report(AppendStep, sheet.Description());
         },
-        options_.HiddenDocuments);
-    std::vector<PlacedBlock> placed;
-    if (options_.Shaping) {
-        appender.RecordBlocks();
-        appender.TakeSheets(options_.Shaping->Sheets);
-    }
-    SuiteRef serviceManager, desktop, targetDocument, targetDispatcher, targetFrame;
+        options_.HiddenDocuments,
+        options_.Shaping ? std::optional<SheetSelection>(options_.Shaping->Sheets) : std::nullopt);
+    if (options_.UseSheetMover && run.Target.Frame)
+        run.Steps.Step(FrameStep, [&] { run.Appender->UseSheetMover(); });
 
-    steps.Step(104, [&] { serviceManager = suite_.CreateServiceManager(); });
-    steps.Step(106, [&] {
-        desktop =
-            suite_.createInstance(serviceManager, QStringLiteral("com.sun.star.frame.Desktop"));
-    });
-    steps.Step(108, [&] {
-        targetDocument = suite_.loadComponentFromURL(
-            desktop, QStringLiteral("private:factory/scalc"), QStringLiteral("_blank"), 0,
-            {MakePropertyValue(suite_, QStringLiteral("Hidden"), options_.HiddenDocuments)});
-        // Pasted formulas keep the results they had in their own files: recalculated here, a
-        // web function would fetch again, and a reference to another sheet would be read from
-        // a file that may since have changed.
-        suite_.enableAutomaticCalculation(targetDocument, false);
-        appender.UseTarget(targetDocument);
-    });
-    steps.Step(110, [&] {
-        targetDispatcher = suite_.createInstance(
-            serviceManager, QStringLiteral("com.sun.star.frame.DispatchHelper"));
-    });
-    steps.Step(112, [&] {
-        targetFrame = suite_.getFrame(suite_.getCurrentController(targetDocument));
-        if (options_.UseSheetMover) appender.UseSheetMover();
-    });
-
-    // The joined document's first sheet, where the blocks are: asked for once.
-    SuiteRef firstSheet;
-    const auto joinedSheet = [&] {
-        if (!firstSheet) firstSheet = suite_.getByIndex(suite_.Sheets(targetDocument), 0);
-        return firstSheet;
-    };
-    QString calculationNotice;
-    const auto restoreCalculation = [&] {
-        if (targetDocument)
-            steps.Step(131, [&] {
-                calculationNotice = RestoreCalculation(targetDocument, joinedSheet());
-            });
-    };
-
-    if (steps.Test(114, [&] { return window_.ListCount() >= 1; })) {
-        int end = 0;
-        steps.Step(116, [&] { end = window_.ListCount(); });
-        QString currentPath;
-        for (int i = 1; i <= end && !result.Ended; ++i) {
-            steps.Step(118, [&] { currentPath = window_.ListText(i); });
-            // The count is read again: the list may have changed during the last yield.
-            steps.Step(120,
-                       [&] { window_.SetProgressValue(ProgressValue(i, window_.ListCount())); });
-            steps.Step(122, [&] {
-                window_.FileStarts(i, currentPath);
-                window_.SetProgressText(QStringLiteral("Processing: ") +
-                                        FileNameFromPath(currentPath));
-            });
-            steps.Step(124, [&] { window_.Yield(); });
-            steps.Step(126, [&] { window_.SetMousePointer(MousePointer::Wait); });
-            const QString listedPath = currentPath;
-            fileError.clear();
-            const bool appended = steps.Step(128, [&] {
-                try {
-                    appender.AppendCalcFile(targetFrame, targetDispatcher, currentPath);
-                } catch (const RunEndingError& e) {
-                    // Every later file would fail the same way: one report says so.
-                    result.Ended = true;
-                    const QString report = EndingReport(e, i, end, result.NotJoined);
-                    if (fileError.isEmpty()) fileError = report;
-                    throw RunEndingError(report);
-                } catch (const RunTimeError& e) {
-                    if (fileError.isEmpty()) fileError = e.Description();
-                    throw;
-                }
-            });
-            if (options_.Shaping) {
-                RecordFile(result, placed, appender, i, listedPath, appended, fileError);
-            }
-        }
-        if (options_.Shaping) {
-            if (result.Ended) {
-                for (const QString& path : result.NotJoined.mid(1)) {
-                    result.Inputs.push_back({path, InputOutcome::Status::Failed, fileError});
-                }
-                result.Blocks = CoveredBlocks(std::move(placed));
-            } else {
-                steps.Step(130, [&] {
-                    result.Blocks = ShapeJoinedSheet(suite_, joinedSheet(), std::move(placed),
-                                                     *options_.Shaping);
-                });
-            }
-        }
-        // Nothing more is asked of a suite or a document that is gone.
-        if (!result.Ended) {
-            restoreCalculation();
-            steps.Step(132, [&] { RemoveSheet(suite_, targetDocument, QStringLiteral("Sheet2")); });
-            steps.Step(134, [&] { RemoveSheet(suite_, targetDocument, QStringLiteral("Sheet3")); });
-        }
-        steps.Step(136, [&] { window_.SetMousePointer(MousePointer::Default); });
-        steps.Step(138, [&] { window_.SetProgressValue(0); });
-        steps.Step(140, [&] { window_.SetProgressText(IdleProgressText); });
-        if (!result.Ended) {
-            if (!calculationNotice.isEmpty())
-                steps.Step(142, [&] { window_.ShowNotice(calculationNotice); });
-            steps.Step(142, [&] { window_.ShowNotice(QStringLiteral("Done.")); });
-        }
+    if (run.Steps.Test(ListNotEmptyStep, [&] { return window_.ListCount() >= 1; })) {
+        JoinFiles(run);
+        Finish(run);
     } else {
-        restoreCalculation();
-        steps.Step(144, [&] { window_.ShowNotice(QStringLiteral("No files added.")); });
+        if (run.Target.Document) {
+            run.Steps.Step(CalculationStep, [&] {
+                RestoreCalculation(run.Target.Document, run.JoinedSheet(suite_));
+            });
+        }
+        run.Steps.Step(NoFilesStep, [&] { window_.ShowNotice(QStringLiteral("No files added.")); });
     }
 
     suite_.ForgetViews();
-    result.TargetDocument = targetDocument;
-    result.Failures = steps.Failures();
-    result.BlocksPasted = appender.BlocksPasted();
+    JoinResult& result = run.Result;
+    result.TargetDocument = run.Target.Document;
+    result.Failures = run.Steps.Failures();
+    result.BlocksPasted = run.Appender->BlocksPasted();
+    window_.RunFinished(result);
     return result;
 }
 

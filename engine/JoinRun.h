@@ -3,44 +3,23 @@
 #include <QStringList>
 
 #include "base/ErrorReport.h"
+#include "engine/JoinOutcome.h"
 #include "engine/JoinShaping.h"
 #include "engine/JoinWindow.h"
 #include "engine/OfficeSuite.h"
 
 namespace tessaly {
 
-class SheetAppender;
-
 struct JoinOptions {
     /// Open the target and the input files without windows of their own; for runs that
     /// nobody watches.
     bool HiddenDocuments = false;
-    /// Move each file's blocks with the sheet mover, without the joined view's cursor moves: the
-    /// same joined sheet with far fewer calls, for runs nobody watches.
+    /// Move each file's blocks with the sheet mover, without the joined view's cursor moves:
+    /// the same joined sheet with far fewer calls, for runs nobody watches.
     bool UseSheetMover = false;
     /// What becomes of the blocks: which sheets, and the shaping after the join; for the
     /// command line. Without it every sheet is joined as it is.
     const ShapingOptions* Shaping = nullptr;
-};
-
-/// What one run left behind.
-struct JoinResult {
-    /// False when a run was already going and this one did nothing.
-    bool Ran = false;
-    /// The joined document, open in the suite; empty when it could not be created.
-    SuiteRef TargetDocument;
-    /// Number of failed steps the run reported.
-    int Failures = 0;
-    /// Number of blocks pasted into the joined document.
-    int BlocksPasted = 0;
-    /// The run stopped before its last file because the suite or the joined document went away.
-    bool Ended = false;
-    /// When it stopped so: the paths of the files it did not join, in list order.
-    QStringList NotJoined;
-    /// When shaping options were given (the command line always gives some): every block as it
-    /// finally lies in the joined sheet, in order, and what became of each listed file.
-    std::vector<PlacedBlock> Blocks;
-    std::vector<InputOutcome> Inputs;
 };
 
 /// "Start Joining": stacks the used area of every sheet of every listed file, in list order,
@@ -49,21 +28,34 @@ class JoinRun {
 public:
     JoinRun(OfficeSuite& suite, JoinWindow& window, ErrorReport& report, JoinOptions options = {});
 
-    /// Runs the join; a failing step is reported and the run goes on with the next one.
+    /// Runs the join; a failing step is reported and the run goes on with the next one. The
+    /// window is told of each file's turn and outcome as the run goes.
     JoinResult Run();
 
     /// True while a run is going; a second Run() meanwhile does nothing.
     bool JoinRunning() const { return joinRunning_; }
 
 private:
+    /// What one run carries from step to step.
+    struct RunState;
+
+    /// Makes the joined document, its dispatcher and its frame.
+    void MakeTarget(RunState& run);
+    /// Joins the listed files in list order, until the last or until the run cannot go on.
+    void JoinFiles(RunState& run);
+    /// The turn of the file at position `i` of `end`; what became of it goes into the result.
+    void JoinFile(RunState& run, int i, int end);
+    /// Shapes the joined sheet, turns calculation back on, removes the spare sheets, puts the
+    /// window back and closes with a notice.
+    void Finish(RunState& run);
+
     /// Turns the joined document's recalculation back on, unless a formula in it would fetch
     /// from another computer; returns what the user must be told then.
     QString RestoreCalculation(const SuiteRef& targetDocument, const SuiteRef& sheet);
-    /// Keeps what became of the file at `position` and the blocks it brought.
-    void RecordFile(JoinResult& result, std::vector<PlacedBlock>& placed, SheetAppender& appender,
-                    int position, const QString& path, bool appended, const QString& error);
-    /// The one report of a run that cannot go on, naming the files from position `i` on.
-    QString EndingReport(const RunEndingError& e, int i, int end, QStringList& notJoined);
+    /// The one report of a run that cannot go on, naming the files from position `i` on;
+    /// `notJoined` gets the outcomes of those after position `i`.
+    QString EndingReport(const RunEndingError& e, int i, int end,
+                         std::vector<InputOutcome>& notJoined);
 
     OfficeSuite& suite_;
     JoinWindow& window_;

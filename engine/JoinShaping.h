@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/JoinOutcome.h"
 #include "engine/OfficeSuite.h"
 
 namespace tessaly {
@@ -50,28 +51,6 @@ struct ShapingOptions {
     bool ShapesBlocks() const {
         return SkipRows > 0 || HeaderRows > 0 || SourceColumn != Source::None || ValuesOnly;
     }
-};
-
-/// One block in the joined sheet.
-struct PlacedBlock {
-    /// The 1-based list position of its file, and the file's path.
-    int Input = 0;
-    QString Path;
-    QString Sheet;
-    /// Where it lies: its first row (0-based) and rows and columns, as finally in the joined
-    /// sheet; a block of no rows left is not listed.
-    std::int32_t Row = 0;
-    std::int32_t Rows = 0;
-    std::int32_t Columns = 0;
-};
-
-/// What became of one listed file.
-struct InputOutcome {
-    enum class Status { Joined, Failed, Skipped };
-    QString Path;
-    Status Result = Status::Joined;
-    /// The first failure reported for it, when it failed.
-    QString Error;
 };
 
 /// The blocks as they cover the joined sheet: an empty sheet's block, which the next block was

@@ -44,20 +44,20 @@ PropertyValue MakePropertyValue(OfficeSuite& suite, const QString& name, const Q
     return property;
 }
 
-SheetAppender::SheetAppender(OfficeSuite& suite, std::function<void()> yield,
-                             std::function<void(const QString&)> reportBlock, bool hidden)
+SheetAppender::SheetAppender(OfficeSuite& suite, JoinTarget target, std::function<void()> yield,
+                             std::function<void(const FileError&)> reportBlock, bool hidden,
+                             std::optional<SheetSelection> sheets)
     : suite_(suite),
       yield_(std::move(yield)),
       reportBlock_(std::move(reportBlock)),
-      hidden_(hidden) {}
+      hidden_(hidden),
+      target_(std::move(target)),
+      selection_(std::move(sheets)) {}
 
-void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
-                                   QString& path) {
-    // The caller's variable holds the URL from here on, whatever follows.
-    path = FileUrlFromPath(path);
+void SheetAppender::AppendCalcFile(const QString& path) {
+    const QString url = FileUrlFromPath(path);
     names_.clear();
     tookNoSheet_ = false;
-    const QString url = path;
 
     const SuiteRef serviceManager = suite_.CreateServiceManager();
     const SuiteRef desktop = suite_.createInstance(serviceManager, DesktopService);
@@ -66,7 +66,7 @@ void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& 
                                     {MakePropertyValue(suite_, QStringLiteral("Hidden"), hidden_)});
     bool yieldedNothing = false;
     try {
-        yieldedNothing = AppendSheets(document, serviceManager, targetFrame, targetDispatcher, url);
+        yieldedNothing = AppendSheets(document, serviceManager, url);
     } catch (const SuiteLostError&) {
         throw;  // Nothing can be closed in a suite that is gone.
     } catch (const RunTimeError&) {
@@ -81,15 +81,14 @@ void SheetAppender::AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& 
     }
     suite_.Close(document, 0);
     if (yieldedNothing) {
-        throw RunTimeError(
-            QStringLiteral("No cell could be read from %1: the file is empty, or damaged "
-                           "in a way the office suite passed over without a word")
-                .arg(ShownPath(url)));
+        const QString why = QStringLiteral(
+            ": the file is empty, or damaged in a way the office suite passed over without a word");
+        throw FileError(QStringLiteral("No cell could be read from %1").arg(ShownPath(url)) + why,
+                        QStringLiteral("no cell could be read") + why);
     }
 }
 
 bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager,
-                                 const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
                                  const QString& url) {
     if (sheetMover_) return AppendSheetsBySheetMover(document, url);
 
@@ -105,6 +104,8 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
     // A paste turns a reference to another file into one to this file; such references are
     // put back after each paste.
     source.ExternalReferences = suite_.HasExternalReferences(document);
+    // The names say which sheets each block came from.
+    names_ = suite_.SheetNames(document);
     std::vector<std::int32_t> taken;
     if (const auto selected = SheetsSelected(document)) {
         taken = *selected;
@@ -118,16 +119,16 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
     std::vector<SuiteRef> firstCellBlocks;
     for (const std::int32_t index : taken) {
         yield_();
-        const SuiteRef firstCellBlock =
-            MoveSheet(source, sheets, index + 1, targetFrame, targetDispatcher);
+        const SuiteRef firstCellBlock = MoveSheet(source, sheets, index + 1);
         if (firstCellBlock) firstCellBlocks.push_back(firstCellBlock);
     }
     return firstCellBlocks.size() == taken.size() && YieldedNothing(document, firstCellBlocks);
 }
 
 SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& sheets,
-                                  std::int32_t number, const SuiteRef& targetFrame,
-                                  const SuiteRef& targetDispatcher) {
+                                  std::int32_t number) {
+    const SuiteRef& targetFrame = target_.Frame;
+    const SuiteRef& targetDispatcher = target_.Dispatcher;
     Dispatch(
         suite_, source.Dispatcher, source.Frame, QStringLiteral(".uno:JumpToTable"),
         {MakePropertyValue(suite_, QStringLiteral("Nr"), QVariant::fromValue<qint32>(number))});
@@ -150,8 +151,12 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     // The suite pastes nothing, and says nothing, when a block would run past the sheet's last
     // row; and once a block has reached that row, the cursor cannot step below it.
     const qint64 blockRows = qint64(extent.EndRow) + 1;
+    const auto sheetName = [&] {
+        return number - 1 < std::int32_t(names_.size()) ? names_.at(number - 1)
+                                                        : suite_.getName(sheet);
+    };
     if (targetFull_) {
-        ReportSheetFull(suite_.getName(sheet), source.Url, blockRows);
+        ReportSheetFull(sheetName(), source.Url, blockRows);
         return firstCellBlock;
     }
     const SuiteRef targetController = OnTarget([&] { return suite_.getController(targetFrame); });
@@ -166,7 +171,7 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     }
     const qint64 rowsAfterBlock = qint64(room.Row) + blockRows;
     if (rowsAfterBlock > qint64(room.RowCount)) {
-        ReportDoesNotFit(suite_.getName(sheet), source.Url, blockRows, room.Row, room.RowCount);
+        ReportDoesNotFit(sheetName(), source.Url, blockRows, room.Row, room.RowCount);
         return firstCellBlock;
     }
     OnTarget([&] {
@@ -177,20 +182,14 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
         }
     });
     ++blocksPasted_;
-    if (recording_) {
-        pasted_.push_back({0,
-                           {},
-                           SheetName(number - 1, sheet),
-                           room.Row,
-                           extent.EndRow + 1,
-                           extent.EndColumn + 1});
-    }
+    pasted_.push_back({.Sheet = sheetName(),
+                       .Row = room.Row,
+                       .Rows = extent.EndRow + 1,
+                       .Columns = extent.EndColumn + 1});
     if (rowsAfterBlock == qint64(room.RowCount)) targetFull_ = true;
     if (area.Whole.EndRow > area.Used.EndRow) belowMergedCells_ = std::int32_t(rowsAfterBlock);
     if (source.ExternalReferences) {
-        KeepReferences(
-            source.Document, block, targetController, room.Row,
-            [&] { return suite_.getName(sheet); }, source.Url);
+        KeepReferences(source.Document, block, targetController, room.Row, sheetName, source.Url);
     }
     OnTarget([&] {
         Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoToEndOfData"));
@@ -210,7 +209,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
     try {
         moved = OnTarget([&] {
             return suite_.MoveSheetsBySheetMover(
-                document, targetDocument_, {sheetMover_->NextRow, belowMergedCells_, targetFull_},
+                document, target_.Document, {sheetMover_->NextRow, belowMergedCells_, targetFull_},
                 taken);
         });
     } catch (const RunEndingError&) {
@@ -247,14 +246,10 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
                 break;
             case MovedSheet::Outcome::Pasted:
                 ++blocksPasted_;
-                if (recording_) {
-                    pasted_.push_back({0,
-                                       {},
-                                       sheet.Name,
-                                       sheet.Row,
-                                       sheet.UsedArea.EndRow + 1,
-                                       sheet.UsedArea.EndColumn + 1});
-                }
+                pasted_.push_back({.Sheet = sheet.Name,
+                                   .Row = sheet.Row,
+                                   .Rows = sheet.UsedArea.EndRow + 1,
+                                   .Columns = sheet.UsedArea.EndColumn + 1});
                 if (externalReferences) {
                     KeepReferences(
                         document, blockOf(i, sheet.UsedArea), sheetMover_->Controller, sheet.Row,
@@ -272,21 +267,13 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
 std::optional<std::vector<std::int32_t>> SheetAppender::SheetsSelected(const SuiteRef& document) {
     if (!selection_ || selection_->TakesAll()) return std::nullopt;
     std::vector<std::int32_t> taken;
-    names_ = suite_.SheetNames(document);
+    if (names_.isEmpty()) names_ = suite_.SheetNames(document);
     for (std::int32_t i = 0; i < std::int32_t(names_.size()); ++i) {
         if (selection_->Takes(i + 1, names_.at(i))) taken.push_back(i);
     }
     tookNoSheet_ = taken.empty();
     return taken;
 }
-
-QString SheetAppender::SheetName(std::int32_t index, const SuiteRef& sheet) {
-    return index < std::int32_t(names_.size()) ? names_.at(index) : suite_.getName(sheet);
-}
-
-void SheetAppender::TakeSheets(const SheetSelection& selection) { selection_ = selection; }
-
-void SheetAppender::RecordBlocks() { recording_ = true; }
 
 std::vector<PlacedBlock> SheetAppender::TakePastedBlocks() { return std::exchange(pasted_, {}); }
 
@@ -309,27 +296,34 @@ void SheetAppender::KeepReferences(const SuiteRef& document, const SuiteRef& blo
     } catch (const RunEndingError&) {
         throw;
     } catch (const RunTimeError& e) {
-        reportBlock_(QStringLiteral("Sheet \"%1\" of %2 was joined, but not all of its references "
-                                    "to other files could be kept: %3")
-                         .arg(sheetName(), ShownPath(url), e.Description()));
+        ReportSheet(sheetName(), url,
+                    QStringLiteral(" was joined, but not all of its references to other files "
+                                   "could be kept: %1")
+                        .arg(e.Description()));
     }
+}
+
+void SheetAppender::ReportSheet(const QString& sheetName, const QString& url, const QString& rest) {
+    const QString sheet = QStringLiteral("Sheet \"%1\"").arg(sheetName);
+    reportBlock_(FileError(sheet + QStringLiteral(" of ") + ShownPath(url) + rest,
+                           ReasonText(sheet + rest)));
 }
 
 void SheetAppender::ReportDoesNotFit(const QString& sheetName, const QString& url, qint64 rows,
                                      std::int32_t row, std::int32_t rowCount) {
-    reportBlock_(QStringLiteral("Sheet \"%1\" of %2 (%3 rows) does not fit below row %4 of the "
-                                "joined sheet, which ends at row %5; it was not joined")
-                     .arg(sheetName, ShownPath(url))
-                     .arg(rows)
-                     .arg(qint64(row))
-                     .arg(rowCount));
+    ReportSheet(sheetName, url,
+                QStringLiteral(" (%1 rows) does not fit below row %2 of the joined sheet, which "
+                               "ends at row %3; it was not joined")
+                    .arg(rows)
+                    .arg(qint64(row))
+                    .arg(rowCount));
 }
 
 void SheetAppender::ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows) {
-    reportBlock_(QStringLiteral("Sheet \"%1\" of %2 (%3 rows) does not fit into the joined "
-                                "sheet, which is filled to its last row; it was not joined")
-                     .arg(sheetName, ShownPath(url))
-                     .arg(rows));
+    ReportSheet(sheetName, url,
+                QStringLiteral(" (%1 rows) does not fit into the joined sheet, which is filled to "
+                               "its last row; it was not joined")
+                    .arg(rows));
 }
 
 SheetAppender::BlockArea SheetAppender::BlockAreaOf(const SuiteRef& sheet) {
@@ -343,7 +337,7 @@ SheetAppender::BlockArea SheetAppender::BlockAreaOf(const SuiteRef& sheet) {
 }
 
 SuiteRef SheetAppender::TargetSheet() {
-    if (!targetSheet_) targetSheet_ = suite_.getByIndex(suite_.Sheets(targetDocument_), 0);
+    if (!targetSheet_) targetSheet_ = suite_.getByIndex(suite_.Sheets(target_.Document), 0);
     return targetSheet_;
 }
 
@@ -354,15 +348,10 @@ CellRangeAddress SheetAppender::UsedArea(const SuiteRef& sheet) {
     return suite_.RangeAddress(cursor);
 }
 
-void SheetAppender::UseTarget(const SuiteRef& targetDocument) {
-    targetDocument_ = targetDocument;
-    targetSheet_ = {};
-}
-
 bool SheetAppender::UseSheetMover() {
     if (!suite_.HasSheetMover()) return false;
     SheetMoverTarget target;
-    target.Controller = suite_.getCurrentController(targetDocument_);
+    target.Controller = suite_.getCurrentController(target_.Document);
     target.NextRow = suite_.CellCursorRoom(target.Controller).Row;
     sheetMover_ = target;
     return true;

@@ -15,6 +15,14 @@ namespace tessaly {
 /// A property value made through the suite's own record, as every argument array is.
 PropertyValue MakePropertyValue(OfficeSuite& suite, const QString& name, const QVariant& value);
 
+/// The joined document as a run made it: the document, its dispatcher and its frame. A part
+/// that could not be made is empty, and every file then fails where it is needed.
+struct JoinTarget {
+    SuiteRef Document;
+    SuiteRef Dispatcher;
+    SuiteRef Frame;
+};
+
 /// Appends every sheet of one spreadsheet file below the data of the target document. One
 /// appender serves one join run: it remembers when the target sheet has been filled to its
 /// last row.
@@ -22,35 +30,29 @@ class SheetAppender {
 public:
     /// `yield` lets the window system run between sheets; `reportBlock` tells the user of a
     /// sheet that could not be joined while the rest of its file is; `hidden` opens the file
-    /// without a window of its own.
-    SheetAppender(OfficeSuite& suite, std::function<void()> yield,
-                  std::function<void(const QString&)> reportBlock, bool hidden = false);
+    /// without a window of its own; `sheets`, when given, says which sheets of each file are
+    /// joined (all of them otherwise).
+    SheetAppender(OfficeSuite& suite, JoinTarget target, std::function<void()> yield,
+                  std::function<void(const FileError&)> reportBlock, bool hidden = false,
+                  std::optional<SheetSelection> sheets = std::nullopt);
 
-    /// Opens the file, moves the used area of each sheet (from A1) to the target's cell cursor,
-    /// moves the cursor below it, and closes the file. On return `path` holds the file's URL,
-    /// also when the call throws after building it. A sheet that does not fit below the data
-    /// is reported through `reportBlock` and the next sheet follows. Throws RunTimeError at the
-    /// first other failing suite call, after closing the file; what was pasted before stays.
-    /// Throws a RunEndingError when the suite or the target document is gone.
-    void AppendCalcFile(const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
-                        QString& path);
+    /// Opens the file at the full path, moves the used area of each sheet (from A1) to the
+    /// target's cell cursor, moves the cursor below it, and closes the file. A sheet that does
+    /// not fit below the data is reported through `reportBlock` and the next sheet follows.
+    /// Throws RunTimeError at the first other failing suite call, after closing the file; what
+    /// was pasted before stays. Throws a RunEndingError when the suite or the target document
+    /// is gone.
+    void AppendCalcFile(const QString& path);
 
-    /// The joined document, once it is made.
-    void UseTarget(const SuiteRef& targetDocument);
-
-    /// From now on, moves each file's sheets in one call inside the suite, where the suite
-    /// can: blocks go where the joined view's cursor moves would put them, the same joined
-    /// sheet with nothing crossing the connection per sheet. For runs nobody watches; false
-    /// when the suite cannot, and the cursor moves go on.
+    /// From now on, moves each file's sheets in one call to the suite's sheet mover, where the
+    /// suite has one: blocks go where the joined view's cursor moves would put them, the same
+    /// joined sheet with nothing crossing the connection per sheet. For runs nobody watches;
+    /// false when the suite has no sheet mover, and the cursor moves go on.
     bool UseSheetMover();
 
-    /// From now on, joins only the sheets the selection takes.
-    void TakeSheets(const SheetSelection& selection);
     /// True when the selection took none of the last file's sheets.
     bool TookNoSheet() const { return tookNoSheet_; }
 
-    /// From now on, remembers the blocks it pastes.
-    void RecordBlocks();
     /// The blocks pasted since the last call, in order, as pasted: their sheets, rows and
     /// columns (which file they came from is the caller's to say).
     std::vector<PlacedBlock> TakePastedBlocks();
@@ -82,8 +84,7 @@ private:
     SuiteRef TargetSheet();
 
     /// Moves one sheet's block; the block when it is the first cell alone, otherwise none.
-    SuiteRef MoveSheet(const SourceFile& source, const SuiteRef& sheets, std::int32_t number,
-                       const SuiteRef& targetFrame, const SuiteRef& targetDispatcher);
+    SuiteRef MoveSheet(const SourceFile& source, const SuiteRef& sheets, std::int32_t number);
     /// AppendSheets by the sheet mover.
     bool AppendSheetsBySheetMover(const SuiteRef& document, const QString& url);
     /// True when the blocks of the first cell alone hold nothing and the file does not say it
@@ -92,6 +93,8 @@ private:
     void KeepReferences(const SuiteRef& document, const SuiteRef& block,
                         const SuiteRef& targetController, std::int32_t row,
                         const std::function<QString()>& sheetName, const QString& url);
+    /// Tells of a sheet of the file at `url`: "Sheet "name" of PATH" followed by `rest`.
+    void ReportSheet(const QString& sheetName, const QString& url, const QString& rest);
     void ReportDoesNotFit(const QString& sheetName, const QString& url, qint64 rows,
                           std::int32_t row, std::int32_t rowCount);
     void ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows);
@@ -99,31 +102,27 @@ private:
     /// The 0-based numbers of the sheets the selection takes, in order; none when there is no
     /// selection and every sheet is taken.
     std::optional<std::vector<std::int32_t>> SheetsSelected(const SuiteRef& document);
-    QString SheetName(std::int32_t index, const SuiteRef& sheet);
 
     /// Moves every sheet; true when the file yielded no cell at all although it does not
     /// state that it is empty.
-    bool AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager,
-                      const SuiteRef& targetFrame, const SuiteRef& targetDispatcher,
-                      const QString& url);
+    bool AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager, const QString& url);
 
     OfficeSuite& suite_;
     std::function<void()> yield_;
-    std::function<void(const QString&)> reportBlock_;
+    std::function<void(const FileError&)> reportBlock_;
     bool hidden_;
     int blocksPasted_ = 0;
     // A block reached the target sheet's last row: the cursor cannot step below it any more.
     bool targetFull_ = false;
     std::optional<SheetMoverTarget> sheetMover_;
-    SuiteRef targetDocument_;
+    const JoinTarget target_;
     SuiteRef targetSheet_;
     // The row below the merged cells of pasted blocks that reach below their used areas: no
     // block goes above it.
     std::int32_t belowMergedCells_ = 0;
-    std::optional<SheetSelection> selection_;
-    // The names of the current file's sheets, when the selection needed them.
+    const std::optional<SheetSelection> selection_;
+    // The names of the current file's sheets.
     QStringList names_;
-    bool recording_ = false;
     bool tookNoSheet_ = false;
     std::vector<PlacedBlock> pasted_;
 };

@@ -648,7 +648,7 @@ TEST_F(RealJoin, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {
     EXPECT_TRUE(report_.Reports[0].Description.contains("joined document was closed"))
         << report_.Reports[0].Description;
     EXPECT_TRUE(result.Ended);
-    EXPECT_EQ(result.NotJoined, (QStringList{a, b, b}));
+    EXPECT_EQ(result.NotJoined(), (QStringList{a, b, b}));
     // The file being joined was closed too.
     EXPECT_TRUE(OpenDocumentUrls().isEmpty()) << OpenDocumentUrls().join(' ').toStdString();
 }

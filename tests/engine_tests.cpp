@@ -79,6 +79,8 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
         "Sheets(Source)",
         "getCount(SourceSheets)",
         "HasExternalReferences(Source)",
+        // Which sheets the blocks come from, for what became of the file.
+        "SheetNames(Source)",
     };
     const std::vector<std::pair<int, int>> ends = {{2, 9}, {0, 0}, {4, 4}};
     for (int i = 1; i <= 3; ++i) {
@@ -181,6 +183,93 @@ TEST(JoinRun, FileThatFailsToLoadIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
     EXPECT_EQ(rig.Matching("Close").size(), 1);
     EXPECT_EQ(rig.log.last(), "notice Done.");
+}
+
+TEST(JoinRun, EachFileGetsAnOutcomeWithWhatWasToldOfItWithoutItsPath) {
+    struct Case {
+        const char* Name;
+        QString Path;
+        std::function<void(Rig&)> Arrange;
+        InputOutcome::Status Status;
+        QStringList Problems;  // without the path
+        QString Reported;      // the error report's text names the file
+    };
+    const QString noCell =
+        "no cell could be read: the file is empty, or damaged in a way the office suite passed "
+        "over without a word";
+    const std::vector<Case> cases = {
+        {"joined",
+         "/data/ok.ods",
+         [](Rig& rig) {
+             rig.AddFile("/data/ok.ods", {{0, 0, 1, 1}});
+         },
+         InputOutcome::Status::Joined,
+         {},
+         {}},
+        {"not found",
+         "/data/missing (1).ods",
+         [](Rig& rig) { rig.list.Append("/data/missing (1).ods"); },
+         InputOutcome::Status::Failed,
+         {"not found"},
+         "File not found: file:///data/missing%20(1).ods"},
+        {"a sheet that does not fit",
+         "/data/big.ods",
+         [](Rig& rig) {
+             rig.suite.Room = {1048000, 1048576};
+             rig.AddFile("/data/big.ods", {{0, 0, 2, 999}, {0, 0, 2, 9}});
+         },
+         InputOutcome::Status::Joined,
+         {"sheet \"Sheet1\" (1000 rows) does not fit below row 1048000 of the joined sheet, "
+          "which ends at row 1048576; it was not joined"},
+         "Sheet \"Sheet1\" of /data/big.ods (1000 rows) does not fit below row 1048000"},
+        {"no cell",
+         "/data/blank.xlsx",
+         [](Rig& rig) {
+             rig.AddFile("/data/blank.xlsx", {{0, 0, 0, 0}});
+             rig.suite.Documents["file:///data/blank.xlsx"].FirstCellEmpty = true;
+         },
+         InputOutcome::Status::Failed,
+         {noCell},
+         "No cell could be read from /data/blank.xlsx: "},
+        {"references not kept",
+         "/data/links.ods",
+         [](Rig& rig) {
+             rig.AddFile("/data/links.ods", {{0, 0, 1, 1}});
+             rig.suite.Documents["file:///data/links.ods"].ExternalReferences = true;
+             rig.suite.KeepingFails = "no cache";
+         },
+         InputOutcome::Status::Joined,
+         {"sheet \"Sheet1\" was joined, but not all of its references to other files could be "
+          "kept: no cache"},
+         "Sheet \"Sheet1\" of /data/links.ods was joined, but not all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Rig rig;
+        c.Arrange(rig);
+
+        const JoinResult result = rig.run.Run();
+
+        ASSERT_EQ(result.Inputs.size(), 1u);
+        const InputOutcome& outcome = result.Inputs[0];
+        EXPECT_EQ(outcome.Position, 1);
+        EXPECT_EQ(outcome.Path, c.Path);
+        EXPECT_EQ(outcome.Result, c.Status);
+        EXPECT_EQ(outcome.Problems, c.Problems);
+        EXPECT_EQ(outcome.Error,
+                  c.Status == InputOutcome::Status::Failed ? c.Problems.value(0) : QString());
+        if (c.Status == InputOutcome::Status::Joined) EXPECT_EQ(outcome.Blocks.size(), 1u);
+        ASSERT_EQ(rig.window.Finished.size(), 1u);
+        EXPECT_EQ(rig.window.Finished[0].Problems, c.Problems);
+        EXPECT_TRUE(rig.window.RunProblems.isEmpty());
+        if (c.Reported.isEmpty()) {
+            EXPECT_TRUE(rig.report.Reports.empty());
+        } else {
+            ASSERT_EQ(rig.report.Reports.size(), 1u);
+            EXPECT_TRUE(rig.report.Reports[0].Description.startsWith(c.Reported))
+                << rig.report.Reports[0].Description;
+        }
+    }
 }
 
 TEST(JoinRun, MissingSpareSheetsFailSilently) {
@@ -431,8 +520,24 @@ TEST(JoinRun, LostSuiteOrClosedTargetEndsTheRunWithOneReport) {
         EXPECT_TRUE(text.contains(c.Reason)) << text;
         EXPECT_TRUE(text.contains("not joined: f2.ods, f3.ods, f4.ods")) << text;
         EXPECT_TRUE(result.Ended);
-        EXPECT_EQ(result.NotJoined, (QStringList{"/data/f2.ods", "/data/f3.ods", "/data/f4.ods"}))
+        EXPECT_EQ(result.NotJoined(), (QStringList{"/data/f2.ods", "/data/f3.ods", "/data/f4.ods"}))
             << c.Name;
+        // The window is told once, of the run, with the files left; each file's outcome says
+        // what became of it.
+        EXPECT_EQ(rig.window.EndedBecause, ReasonText(text));
+        ASSERT_EQ(rig.window.LeftNotJoined.size(), 3u);
+        EXPECT_EQ(rig.window.LeftNotJoined[2].Path, "/data/f4.ods");
+        ASSERT_EQ(result.Inputs.size(), 4u);
+        EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Joined);
+        EXPECT_TRUE(result.Inputs[1].EndedRun);
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_EQ(result.Inputs[std::size_t(i)].Result, InputOutcome::Status::Failed);
+            EXPECT_EQ(result.Inputs[std::size_t(i)].Error, ReasonText(text));
+            EXPECT_TRUE(result.Inputs[std::size_t(i)].Problems.isEmpty());
+        }
+        EXPECT_TRUE(rig.window.RunProblems.isEmpty());
+        ASSERT_EQ(rig.window.FinishedWith.size(), 1u);
+        EXPECT_TRUE(rig.window.FinishedWith[0].Ended);
         EXPECT_EQ(rig.Matching("loadComponentFromURL(file://").size(), 2) << c.Name;
         // Nothing more is asked of the suite; the window is ready for the next run.
         EXPECT_TRUE(rig.Matching("removeByName").isEmpty());
@@ -585,6 +690,12 @@ TEST(JoinRun, AbsentSuiteReportsEveryStepThatNeedsIt) {
     EXPECT_EQ(rig.report.Steps(), (std::vector<int>{104, 106, 108, 110, 112, 128}));
     EXPECT_FALSE(result.TargetDocument);
     EXPECT_EQ(result.Failures, 6);
+    // The steps about no file are told to the window as the run's; the file's own failure
+    // comes with its outcome.
+    EXPECT_EQ(rig.window.RunProblems.size(), 5);
+    ASSERT_EQ(result.Inputs.size(), 1u);
+    EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Failed);
+    EXPECT_EQ(result.Inputs[0].Problems.size(), 1);
     EXPECT_EQ(rig.log.last(), "notice Done.");
 }
 
@@ -638,14 +749,17 @@ TEST(FileUrl, PercentEncodesTheAbsolutePath) {
     EXPECT_THROW(FileUrlFromPath(""), RunTimeError);
 }
 
-TEST(FileUrl, AppenderLeavesTheUrlInTheCallersVariable) {
+TEST(FileUrl, AppenderOpensTheFilesUrlAndRefusesAPathThatIsNotFull) {
     QStringList log;
     FakeOfficeSuite suite(log);
     SheetAppender appender(
-        suite, [] {}, [](const QString&) {});
-    QString path = "/data/no such.ods";
-    EXPECT_THROW(appender.AppendCalcFile(SuiteRef(), SuiteRef(), path), RunTimeError);
-    EXPECT_EQ(path, "file:///data/no%20such.ods");
+        suite, JoinTarget{}, [] {}, [](const FileError&) {});
+    EXPECT_THROW(appender.AppendCalcFile("/data/no such.ods"), RunTimeError);
+    EXPECT_EQ(log.filter("loadComponentFromURL").join(""),
+              "loadComponentFromURL(file:///data/no%20such.ods, _blank, 0, [Hidden=false:bool])");
+    log.clear();
+    EXPECT_THROW(appender.AppendCalcFile("no such.ods"), RunTimeError);
+    EXPECT_TRUE(log.filter("loadComponentFromURL").isEmpty());
 }
 
 TEST(FileUrl, FileNameIsWhatFollowsTheLastSeparator) {

@@ -24,7 +24,10 @@
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/Recorders.h"
+#include "tools/tessaly-join/ConsoleOutput.h"
+#include "tools/tessaly-join/FolderInputs.h"
 #include "tools/tessaly-join/JoinCommand.h"
+#include "tools/tessaly-join/JoinCommandLine.h"
 #include "tools/tessaly-join/OutputFile.h"
 
 using namespace tessaly;
@@ -268,32 +271,20 @@ TEST(CompareNatural, CountsRunsOfDigitsAsNumbersAndIgnoresCase) {
     }
 }
 
-TEST(ReasonWithoutPath, TakesThePathOutOfTheDescription) {
-    const QString path = "/x/a (1).ods";
+TEST(ReasonText, ADescriptionOnOneLineWithAPlainFirstWordInLowerCase) {
     const std::pair<QString, QString> cases[] = {
-        {"Could not open /x/a (1).ods: it is protected by a password",
-         "it is protected by a password"},
-        {"File not found: /x/a (1).ods", "not found"},
-        {"Permission denied: /x/a (1).ods", "permission denied"},
-        {"Sheet \"Tall\" of /x/a (1).ods (1000 rows) does not fit below row 5 of the joined "
-         "sheet, which ends at row 1048576; it was not joined",
-         "sheet \"Tall\" (1000 rows) does not fit below row 5 of the joined sheet, which ends at "
-         "row 1048576; it was not joined"},
-        {"No cell could be read from /x/a (1).ods: the file is empty",
-         "no cell could be read: the file is empty"},
-        {"The office suite opened no document for /x/a (1).ods",
-         "the office suite opened no document"},
-        // A reason that does not name the file, on two lines; a name keeps its capitals.
+        {"Permission denied", "permission denied"},
+        {"The office suite has gone away", "the office suite has gone away"},
+        // On two lines; a name keeps its capitals.
         {"LibreOffice did not answer\r\nwithin 5 seconds",
          "LibreOffice did not answer within 5 seconds"},
-        // Another file's path is no business of this one.
-        {"Could not open /x/a.ods: it is damaged", "could not open /x/a.ods: it is damaged"},
+        {"URL refused", "URL refused"},
+        {"it is damaged", "it is damaged"},
     };
-    for (const auto& [description, reason] : cases) {
-        EXPECT_EQ(ReasonWithoutPath(description, path), reason);
-    }
-    EXPECT_EQ(ReasonWithoutPath("The office suite has gone away", ""),
-              "the office suite has gone away");
+    for (const auto& [description, reason] : cases) EXPECT_EQ(ReasonText(description), reason);
+    // A failure about one file gives its own reason, without the path.
+    EXPECT_EQ(ReasonOf(FileError("File not found: /x/a (1).ods", "not found")), "not found");
+    EXPECT_EQ(ReasonOf(RunTimeError("The sheet gave no cursor")), "the sheet gave no cursor");
 }
 
 TEST(SummaryLine, CountsFilesSheetsAndRows) {
@@ -318,79 +309,78 @@ TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
         window.FileStarts(2, "/in/b b.ods");
         window.ShowNotice("Automatic calculation was left off.");
         // The command closes with its summary instead.
-        window.ShowNotice("Done.");
+        window.ShowClosingNotice("Done.");
 
         EXPECT_EQ(shown, QString(quiet ? "" : "[2/2] Processing: b b.ods\n") +
                              "Automatic calculation was left off.\n");
     }
 }
 
-TEST(ConsoleReport, TellsAFailureAsItsFilesOrTheRuns) {
-    const QStringList files = {"/in/a.ods", "/in/a.ods.bak", "/in/b.ods", "/in/a.ods"};
-    struct Case {
-        const char* Name;
-        int Current;
-        int Step;
-        QString Description;
-        bool RunEnding;
-        QString Line;
-        int Position;  // whose first failure it is; 0 for none
+TEST(ConsoleJoinWindow, TellsEachFailureInALineByTheFileItIsAboutOrAsTheRuns) {
+    const InputOutcome damaged{.Position = 2,
+                               .Path = "/in/b.ods",
+                               .Result = InputOutcome::Status::Failed,
+                               .Error = "it is damaged",
+                               .Problems = {"it is damaged"}};
+    const InputOutcome partly{
+        .Position = 3,
+        .Path = "/in/a.ods",
+        .Problems = {"sheet \"Tall\" (1000 rows) does not fit below row 5 of the joined sheet, "
+                     "which ends at row 1048576; it was not joined"}};
+    const InputOutcome joined{.Position = 1, .Path = "/in/a.ods"};
+    const std::vector<InputOutcome> left = {
+        {.Position = 4, .Path = "/in/c.ods", .Result = InputOutcome::Status::Failed}};
+    const QString ending =
+        "the office suite has gone away. The join stopped; this file was not joined: c.ods";
+    const auto tell = [&](ConsoleJoinWindow& window) {
+        window.FileFinished(joined);
+        window.FileFinished(damaged);
+        window.FileFinished(partly);
+        window.RunProblem("the document has no sheets");
+        window.RunEnded(ending, left);
     };
-    const std::vector<Case> cases = {
-        {"the file in its turn", 3, 128, "Could not open /in/b.ods: it is damaged", false,
-         "tessaly-join: /in/b.ods: it is damaged", 3},
-        {"a reason without the path, in the file's turn", 3, 128, "The sheet gave no cursor", false,
-         "tessaly-join: /in/b.ods: the sheet gave no cursor", 3},
-        {"the longest path named", 1, 128, "File not found: /in/a.ods.bak", false,
-         "tessaly-join: /in/a.ods.bak: not found", 2},
-        {"the same file again, in its second turn", 4, 128, "File not found: /in/a.ods", false,
-         "tessaly-join: /in/a.ods: not found", 4},
-        {"the end of the run", 3, 128,
-         "The office suite has gone away. The join stopped; these files were not joined: b.ods, "
-         "a.ods",
-         true,
-         "tessaly-join: the office suite has gone away. The join stopped; these files were not "
-         "joined: b.ods, a.ods",
-         0},
-        {"after the files", 4, 131, "The document has no sheets", false,
-         "tessaly-join: the document has no sheets", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        QString shown;
-        QTextStream out(&shown);
-        ConsoleReport report(out);
-        report.SetRunFiles(files);
-        report.FileStarts(c.Current);
 
-        if (c.RunEnding) {
-            try {
-                throw SuiteLostError(c.Description);
-            } catch (const RunEndingError&) {
-                report.Report(Location::PushButton2Click, c.Step, c.Description);
-            }
-        } else {
-            report.Report(Location::PushButton2Click, c.Step, c.Description);
-        }
-
-        EXPECT_EQ(shown, c.Line + "\n");
-        if (c.Position == 0) {
-            EXPECT_TRUE(report.FirstFailures().empty());
-        } else {
-            EXPECT_EQ(report.FirstFailures(),
-                      (std::map<int, QString>{{c.Position, c.Line.section(": ", 2)}}));
-        }
-    }
-
-    // Verbose, the full report as the window shows it.
     QString shown;
     QTextStream out(&shown);
-    ConsoleReport verbose(out, true);
-    verbose.Report(Location::PushButton2Click, 128, "Could not open /in/b.ods: it is damaged");
-    EXPECT_TRUE(
-        shown.startsWith("Application Error: Could not open /in/b.ods: it is damaged\n"
-                         "in Tessaly2021/08/31.Form1.PushButton2_Click at line 128"))
-        << shown.toStdString();
+    ConsoleJoinWindow window({"/in/a.ods", "/in/b.ods", "/in/a.ods", "/in/c.ods"}, out, true);
+    tell(window);
+    EXPECT_EQ(shown,
+              "tessaly-join: /in/b.ods: it is damaged\n"
+              "tessaly-join: /in/a.ods: sheet \"Tall\" (1000 rows) does not fit below row 5 of "
+              "the joined sheet, which ends at row 1048576; it was not joined\n"
+              "tessaly-join: the document has no sheets\n"
+              "tessaly-join: " +
+                  ending + "\n");
+
+    // Verbose, the full reports tell it all instead.
+    QString verboseShown;
+    QTextStream verboseOut(&verboseShown);
+    ConsoleJoinWindow verbose({"/in/a.ods"}, verboseOut, true, true);
+    tell(verbose);
+    EXPECT_TRUE(verboseShown.isEmpty()) << verboseShown.toStdString();
+}
+
+TEST(ConsoleReport, TellsAFailureInALineInFullOrNotAtAll) {
+    const std::pair<ConsoleReport::Style, QString> cases[] = {
+        {ConsoleReport::Style::Line, "tessaly-join: permission denied: /in/closed\n"},
+        {ConsoleReport::Style::Full,
+         "Application Error: Permission denied: /in/closed\n"
+         "in Quillet2021/08/31.AddFolder.GetSubDirectories2016 at line 108"},
+        {ConsoleReport::Style::None, ""},
+    };
+    for (const auto& [style, start] : cases) {
+        QString shown;
+        QTextStream out(&shown);
+        ConsoleReport report(out, style);
+
+        report.Report(Location::GetSubDirectories2016, 108, "Permission denied: /in/closed");
+
+        if (start.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.startsWith(start)) << shown.toStdString();
+        }
+    }
 }
 
 // Putting the saved file in place, on real folders, without the suite.

@@ -90,7 +90,8 @@ SuiteRef FakeOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QS
         return Make(QStringLiteral("Target"), url);
     }
     if (url == LostAtLoadOf) throw SuiteLostError(QStringLiteral("The office suite has gone away"));
-    if (Documents.count(url) == 0) throw RunTimeError(QStringLiteral("File not found: ") + url);
+    if (Documents.count(url) == 0)
+        throw FileError(QStringLiteral("File not found: ") + url, QStringLiteral("not found"));
     return Make(QStringLiteral("Source"), url);
 }
 

@@ -57,6 +57,20 @@ public:
         log_ << QStringLiteral("yield");
         if (OnYield) OnYield();
     }
+    void FileFinished(const InputOutcome& outcome) override { Finished.push_back(outcome); }
+    void RunProblem(const QString& reason) override { RunProblems << reason; }
+    void RunEnded(const QString& reason, const std::vector<InputOutcome>& notJoined) override {
+        EndedBecause = reason;
+        LeftNotJoined = notJoined;
+    }
+    void RunFinished(const JoinResult& result) override { FinishedWith.push_back(result); }
+
+    /// What the run told of the files, and of itself, apart from the log.
+    std::vector<InputOutcome> Finished;
+    QStringList RunProblems;
+    QString EndedBecause;
+    std::vector<InputOutcome> LeftNotJoined;
+    std::vector<JoinResult> FinishedWith;
 
 private:
     QStringList& log_;

@@ -15,6 +15,20 @@
 
 namespace tessaly {
 
+ExportFormat ExportFormatFor(const QString& outputPath) {
+    const QString extension = QFileInfo(outputPath).suffix().toLower();
+    if (extension == QLatin1String("ods")) return {QStringLiteral("calc8"), {}};
+    if (extension == QLatin1String("fods"))
+        return {QStringLiteral("OpenDocument Spreadsheet Flat XML"), {}};
+    if (extension == QLatin1String("xlsx")) return {QStringLiteral("Calc MS Excel 2007 XML"), {}};
+    if (extension == QLatin1String("xls")) return {QStringLiteral("MS Excel 97"), {}};
+    // Comma separated, double quotes around text, UTF-8.
+    if (extension == QLatin1String("csv"))
+        return {QStringLiteral("Text - txt - csv (StarCalc)"), QStringLiteral("44,34,76,1")};
+    if (extension == QLatin1String("pdf")) return {QStringLiteral("calc_pdf_Export"), {}};
+    return {};
+}
+
 namespace {
 
 QString SystemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

@@ -6,6 +6,13 @@
 
 namespace tessaly {
 
+/// The export filter for an output file name, chosen by its extension; empty when unknown.
+struct ExportFormat {
+    QString FilterName;
+    QString FilterOptions;
+};
+ExportFormat ExportFormatFor(const QString& outputPath);
+
 /// A new file of ours beside a target file, named ".NAME.XXXXXX.EXT" with a random part, so
 /// that nobody can plant anything under its name beforehand; open for writing, mode 0600.
 /// Removed when destroyed, but only while its name still holds the file we created.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "engine/OfficeSuite.h"
+
+namespace tessaly {
+
+/// One block in the joined sheet.
+struct PlacedBlock {
+    /// The 1-based list position of its file, and the file's path.
+    int Input = 0;
+    QString Path;
+    QString Sheet;
+    /// Where it lies: its first row (0-based) and rows and columns, as finally in the joined
+    /// sheet; a block of no rows left is not listed.
+    std::int32_t Row = 0;
+    std::int32_t Rows = 0;
+    std::int32_t Columns = 0;
+};
+
+/// What became of one listed file.
+struct InputOutcome {
+    enum class Status { Joined, Failed, Skipped };
+    /// Its 1-based list position, and its path as the list gave it (empty when the list no
+    /// longer had that position when its turn came).
+    int Position = 0;
+    QString Path;
+    Status Result = Status::Joined;
+    /// Why it failed, without its path ("not found"); empty unless it failed.
+    QString Error;
+    /// What was told of it during its turn, in order, each without its path: the failure that
+    /// stopped it, and the sheets that could not be joined while the rest of it was. The end
+    /// of a run is told once, of the run, not here.
+    QStringList Problems;
+    /// The blocks it brought: its sheets taken, with their rows, as they lie in the joined
+    /// sheet (once the run is over, after any shaping).
+    std::vector<PlacedBlock> Blocks;
+    /// The run ended during its turn: the suite or the joined document went away.
+    bool EndedRun = false;
+};
+
+/// What one run left behind.
+struct JoinResult {
+    /// False when a run was already going and this one did nothing.
+    bool Ran = false;
+    /// The joined document, open in the suite; empty when it could not be created.
+    SuiteRef TargetDocument;
+    /// Number of failed steps the run reported.
+    int Failures = 0;
+    /// Number of blocks pasted into the joined document.
+    int BlocksPasted = 0;
+    /// The run stopped before its last file because the suite or the joined document went away.
+    bool Ended = false;
+    /// What became of every listed position, in list order, whatever the run's options; a run
+    /// that ended early lists the files it did not reach as failed.
+    std::vector<InputOutcome> Inputs;
+    /// Every block as it finally lies in the joined sheet, in order.
+    std::vector<PlacedBlock> Blocks;
+
+    /// The paths of the files a run that ended did not join, in list order, from the one whose
+    /// turn it was.
+    QStringList NotJoined() const;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,330 @@
+#include "tools/tessaly-join/JoinCommandLine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace tessaly {
+
+QString JoinUsage() {
+    return QStringLiteral(
+        "Usage: tessaly-join [OPTIONS] -o OUTPUT INPUT...\n"
+        "       tessaly-join --list [OPTIONS] INPUT...\n"
+        "\n"
+        "Stacks the used area of every sheet of the INPUT spreadsheet files, in the order given,\n"
+        "in the first sheet of one new document, and saves it as OUTPUT. An INPUT that is a\n"
+        "folder stands for every file with the extension EXT in it and in its sub-folders, at any\n"
+        "depth: the folder's own files first, then each level below, folder by folder.\n"
+        "The format follows OUTPUT's extension: .ods, .fods, .xlsx, .xls, .csv or .pdf.\n"
+        "\n"
+        "Options:\n"
+        "  -o, --output OUTPUT    the file to write; never one of the inputs\n"
+        "  -e, --extension EXT    the extension of the files taken from input folders\n"
+        "                         (default ods; * for every file; a leading dot is accepted)\n"
+        "      --sheets LIST      the sheets taken from each file: comma-separated numbers\n"
+        "                         counting from 1, ranges (2-4) and name patterns with * and ?,\n"
+        "                         case ignored (default: every sheet)\n"
+        "      --skip-rows N      drop the first N rows of every sheet (title lines)\n"
+        "      --header-rows N    after those, the first N rows of every sheet are its header:\n"
+        "                         kept from the first sheet, dropped from every later one\n"
+        "      --match-columns    with --header-rows: each column goes under the first sheet's\n"
+        "                         column of the same header (trimmed, case ignored); a header\n"
+        "                         not seen before adds a column at the right\n"
+        "      --source-column[=KIND]\n"
+        "                         a first column, headed \"Source\", naming each row's source:\n"
+        "                         file (the default: the file's name), path (its full path) or\n"
+        "                         sheet (\"file name: sheet name\")\n"
+        "      --values-only      formulas become their values\n"
+        "      --sort ORDER       the order of the files of an input folder: scan (default, as\n"
+        "                         above), name, natural (\"2\" before \"10\") or mtime\n"
+        "                         (oldest first)\n"
+        "      --list             print the files to join, in order, and join nothing\n"
+        "      --report FILE      write what became of each file to FILE, as JSON\n"
+        "  -q, --quiet            no progress lines\n"
+        "      --verbose          the full error report of each failure\n"
+        "      --visible          use your own LibreOffice, with its windows, instead of a\n"
+        "                         private headless one\n"
+        "  -h, --help             show this help\n"
+        "  -v, --version          show the version\n"
+        "\n"
+        "Progress, failures and the closing summary go to standard error; the output's path is\n"
+        "printed on standard output once it is written.\n"
+        "Exit status: 0 all joined; 1 written, but some files or steps failed; 2 bad command\n"
+        "line; 3 nothing written (LibreOffice unreachable or gone away, nothing joined, or the\n"
+        "save failed; an existing OUTPUT is left as it was); 128+N interrupted by signal N.\n"
+        "With --list: 0, or 1 when an input does not exist.\n");
+}
+
+namespace {
+
+// The options are read by hand: Qt's parser has no option whose value may only follow "="
+// (--source-column[=KIND], where "--source-column path" is the option alone and an input).
+enum class ValueKind { None, Required, OnlyAfterEquals };
+
+struct OptionSpec {
+    char Short;  // 0 for none
+    const char* Long;
+    ValueKind Value;
+    const char* Alone = "";  // the value of an option whose value only follows "=", given alone
+};
+
+const OptionSpec Options[] = {
+    {'o', "output", ValueKind::Required},
+    {'e', "extension", ValueKind::Required},
+    {0, "sheets", ValueKind::Required},
+    {0, "skip-rows", ValueKind::Required},
+    {0, "header-rows", ValueKind::Required},
+    {0, "match-columns", ValueKind::None},
+    {0, "source-column", ValueKind::OnlyAfterEquals, "file"},
+    {0, "values-only", ValueKind::None},
+    {0, "sort", ValueKind::Required},
+    {0, "list", ValueKind::None},
+    {0, "report", ValueKind::Required},
+    {'q', "quiet", ValueKind::None},
+    {0, "verbose", ValueKind::None},
+    {0, "visible", ValueKind::None},
+    {'h', "help", ValueKind::None},
+    {'v', "version", ValueKind::None},
+};
+
+const OptionSpec* OptionNamed(const QString& name, bool shortToo) {
+    for (const OptionSpec& option : Options) {
+        if (name == QLatin1String(option.Long)) return &option;
+        if (shortToo && option.Short != 0 && name == QLatin1Char(option.Short)) return &option;
+    }
+    return nullptr;
+}
+
+// The options as given, by long name (the last of a repeated one counts), and the inputs.
+struct OptionWords {
+    std::map<QString, QString> Values;
+    QStringList Positional;
+    QString Error;
+
+    bool Has(const char* name) const { return Values.count(QLatin1String(name)) != 0; }
+    QString Value(const char* name) const {
+        const auto found = Values.find(QLatin1String(name));
+        return found == Values.end() ? QString() : found->second;
+    }
+};
+
+// "--name", "--name=VALUE", "--name VALUE", "-x VALUE", "-xVALUE", "-x=VALUE" and, as ever,
+// "-name" for "--name"; "--" ends the options. A value is the next argument whatever it looks
+// like. "-vh" is no option: letters are not bundled.
+OptionWords SplitOptions(const QStringList& arguments) {
+    OptionWords words;
+    bool optionsEnded = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsEnded || argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))) {
+            words.Positional << argument;
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        const bool doubleDash = argument.startsWith(QLatin1String("--"));
+        const QString body = argument.mid(doubleDash ? 2 : 1);
+        const qsizetype equals = body.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? body : body.left(equals);
+        std::optional<QString> value;
+        if (equals >= 0) value = body.mid(equals + 1);
+        const OptionSpec* option = OptionNamed(name, !doubleDash);
+        if (!option && !doubleDash) {
+            // "-oFILE": a short option with its value attached.
+            option = OptionNamed(body.left(1), true);
+            if (option && option->Value != ValueKind::Required) option = nullptr;
+            if (option) value = body.mid(1);
+        }
+        if (!option) {
+            words.Error = QStringLiteral("unknown option '%1'").arg(argument);
+            return words;
+        }
+        const QString shown = QStringLiteral("--") + QLatin1String(option->Long);
+        if (option->Value == ValueKind::None && value) {
+            words.Error = QStringLiteral("%1 takes no value").arg(shown);
+            return words;
+        }
+        if (option->Value == ValueKind::Required && !value) {
+            if (i + 1 >= arguments.size()) {
+                words.Error = QStringLiteral("%1 needs a value").arg(argument);
+                return words;
+            }
+            value = arguments.at(++i);
+        }
+        words.Values[QLatin1String(option->Long)] = value.value_or(QLatin1String(option->Alone));
+    }
+    return words;
+}
+
+// A count of rows: a whole number, 0 or more.
+std::optional<int> RowCount(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    if (!digits.match(text).hasMatch() || !ok) return std::nullopt;
+    return count;
+}
+
+}  // namespace
+
+JoinArguments ParseJoinArguments(const QStringList& arguments) {
+    JoinArguments parsed;
+    const OptionWords words = SplitOptions(arguments);
+    parsed.Help = words.Has("help");
+    parsed.Version = words.Has("version");
+    if (!words.Error.isEmpty()) {
+        parsed.Error = words.Error;
+        return parsed;
+    }
+    parsed.Visible = words.Has("visible");
+    parsed.List = words.Has("list");
+    parsed.Quiet = words.Has("quiet");
+    parsed.Verbose = words.Has("verbose");
+    parsed.Output = words.Value("output");
+    if (words.Has("extension")) parsed.Extension = words.Value("extension");
+    for (const QString& input : words.Positional) {
+        // Made absolute an empty argument would name the current folder and join all of it;
+        // kept empty, it is reported as the input that cannot be joined that it is.
+        parsed.Inputs << (input.isEmpty() ? input : QFileInfo(input).absoluteFilePath());
+    }
+    if (parsed.Help || parsed.Version) return parsed;
+
+    const auto fail = [&parsed](const QString& error) {
+        parsed.Error = error;
+        return parsed;
+    };
+    if (parsed.Extension.startsWith(QLatin1Char('.'))) parsed.Extension.remove(0, 1);
+    if (parsed.Extension.isEmpty()) return fail(QStringLiteral("--extension needs an extension"));
+
+    ShapingOptions& shaping = parsed.Shaping;
+    if (words.Has("sheets")) {
+        QString error;
+        const std::optional<SheetSelection> sheets =
+            SheetSelection::Parse(words.Value("sheets"), error);
+        if (!sheets) return fail(QStringLiteral("--sheets: %1").arg(error));
+        shaping.Sheets = *sheets;
+    }
+    for (const auto& [name, count] : {std::pair{"skip-rows", &shaping.SkipRows},
+                                      std::pair{"header-rows", &shaping.HeaderRows}}) {
+        if (!words.Has(name)) continue;
+        const std::optional<int> rows = RowCount(words.Value(name));
+        if (!rows) {
+            return fail(QStringLiteral("--%1 needs a whole number of rows, 0 or more, not '%2'")
+                            .arg(QLatin1String(name), words.Value(name)));
+        }
+        *count = *rows;
+    }
+    shaping.MatchColumns = words.Has("match-columns");
+    if (shaping.MatchColumns && shaping.HeaderRows < 1)
+        return fail(QStringLiteral("--match-columns needs --header-rows 1 or more"));
+    if (words.Has("source-column")) {
+        const QString kind = words.Value("source-column");
+        if (kind == QLatin1String("file")) {
+            shaping.SourceColumn = ShapingOptions::Source::File;
+        } else if (kind == QLatin1String("path")) {
+            shaping.SourceColumn = ShapingOptions::Source::Path;
+        } else if (kind == QLatin1String("sheet")) {
+            shaping.SourceColumn = ShapingOptions::Source::Sheet;
+        } else {
+            return fail(QStringLiteral("unknown --source-column kind '%1' (file, path or sheet)")
+                            .arg(kind));
+        }
+    }
+    shaping.ValuesOnly = words.Has("values-only");
+    if (words.Has("sort")) {
+        static const std::pair<const char*, FolderOrder> orders[] = {
+            {"scan", FolderOrder::Scan},
+            {"name", FolderOrder::Name},
+            {"natural", FolderOrder::Natural},
+            {"mtime", FolderOrder::Modified},
+        };
+        const QString order = words.Value("sort");
+        const auto found = std::find_if(std::begin(orders), std::end(orders), [&](const auto& o) {
+            return order == QLatin1String(o.first);
+        });
+        if (found == std::end(orders)) {
+            return fail(QStringLiteral("unknown --sort order '%1' (scan, name, natural or mtime)")
+                            .arg(order));
+        }
+        parsed.Order = found->second;
+    }
+    if (words.Has("report")) {
+        if (words.Value("report").isEmpty()) return fail(QStringLiteral("--report needs a file"));
+        parsed.Report = QFileInfo(words.Value("report")).absoluteFilePath();
+    }
+
+    if (!parsed.List && parsed.Output.isEmpty())
+        return fail(QStringLiteral("no output file given (-o OUTPUT)"));
+    if (parsed.Inputs.isEmpty()) return fail(QStringLiteral("no input files given"));
+    if (!parsed.Output.isEmpty()) parsed.Output = QFileInfo(parsed.Output).absoluteFilePath();
+    return parsed;
+}
+
+namespace {
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath()))
+        return true;
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+// The private profile is kept between runs so that later runs start fast. Two runs at once
+
+// Whether a folder can take a new file.
+QString UnwritableFolder(const QString& file) {
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return QStringLiteral("cannot write into the folder %1").arg(folder.filePath());
+    return {};
+}
+
+}  // namespace
+
+QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
+    if (!arguments.Error.isEmpty()) return arguments.Error;
+    const QString& output = arguments.Output;
+    const QString& reportFile = arguments.Report;
+    arguments.Format = ExportFormatFor(output);
+    if (arguments.Format.FilterName.isEmpty()) {
+        return QStringLiteral(
+                   "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
+            .arg(output);
+    }
+    arguments.Files = ExpandInputs(arguments.Inputs, arguments.Extension, report, arguments.Order);
+    if (arguments.Files.isEmpty()) {
+        return QStringLiteral("no files to join: the input folders hold no *.%1 files")
+            .arg(arguments.Extension);
+    }
+    for (const QString& input : arguments.Files) {
+        if (SameFile(input, output)) {
+            return QStringLiteral("the output %1 is also an input; choose another output file")
+                .arg(output);
+        }
+        if (!reportFile.isEmpty() && SameFile(input, reportFile))
+            return QStringLiteral("the report %1 is also an input").arg(reportFile);
+    }
+    if (const QString unwritable = UnwritableFolder(output); !unwritable.isEmpty())
+        return unwritable;
+    if (QFileInfo(output).isDir()) return QStringLiteral("the output %1 is a folder").arg(output);
+    if (!reportFile.isEmpty()) {
+        if (SameFile(reportFile, output))
+            return QStringLiteral("the report %1 is also the output").arg(reportFile);
+        if (const QString unwritable = UnwritableFolder(reportFile); !unwritable.isEmpty())
+            return unwritable;
+        if (QFileInfo(reportFile).isDir())
+            return QStringLiteral("the report %1 is a folder").arg(reportFile);
+    }
+    if (arguments.Visible && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return QStringLiteral("--visible needs a display to show LibreOffice's windows on");
+    }
+    return {};
+}
+
+}  // namespace tessaly

@@ -1,0 +1,91 @@
+#include "tools/tessaly-join/JoinRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cmath>
+
+namespace tessaly {
+
+JoinTotals TotalsOf(const CommandRecord& record) {
+    JoinTotals totals;
+    totals.Files = int(record.Files.size());
+    for (const InputOutcome& file : record.Files) {
+        switch (file.Result) {
+            case InputOutcome::Status::Joined:
+                ++totals.Joined;
+                break;
+            case InputOutcome::Status::Failed:
+                ++totals.Failed;
+                break;
+            case InputOutcome::Status::Skipped:
+                ++totals.Skipped;
+                break;
+        }
+        totals.Sheets += qint64(file.Blocks.size());
+        for (const PlacedBlock& block : file.Blocks) totals.Rows += block.Rows;
+    }
+    return totals;
+}
+
+namespace {
+
+QString StatusName(InputOutcome::Status status) {
+    switch (status) {
+        case InputOutcome::Status::Failed:
+            return QStringLiteral("failed");
+        case InputOutcome::Status::Skipped:
+            return QStringLiteral("skipped");
+        case InputOutcome::Status::Joined:
+            break;
+    }
+    return QStringLiteral("joined");
+}
+
+}  // namespace
+
+QByteArray ReportJson(const CommandRecord& record, const QString& format, double seconds) {
+    QJsonArray inputs;
+    for (const InputOutcome& file : record.Files) {
+        QJsonArray sheets;
+        for (const PlacedBlock& block : file.Blocks) {
+            sheets.append(QJsonObject{{QStringLiteral("name"), block.Sheet},
+                                      {QStringLiteral("rows"), block.Rows},
+                                      {QStringLiteral("first_row"), block.Row + 1},
+                                      {QStringLiteral("last_row"), block.Row + block.Rows}});
+        }
+        QJsonObject input{{QStringLiteral("path"), file.Path},
+                          {QStringLiteral("status"), StatusName(file.Result)},
+                          {QStringLiteral("sheets"), sheets}};
+        if (file.Result == InputOutcome::Status::Failed)
+            input.insert(QStringLiteral("error"), file.Error);
+        inputs.append(input);
+    }
+    const JoinTotals totals = TotalsOf(record);
+    const QJsonObject report{
+        {QStringLiteral("inputs"), inputs},
+        {QStringLiteral("totals"), QJsonObject{{QStringLiteral("files"), totals.Files},
+                                               {QStringLiteral("joined"), totals.Joined},
+                                               {QStringLiteral("failed"), totals.Failed},
+                                               {QStringLiteral("skipped"), totals.Skipped},
+                                               {QStringLiteral("sheets"), totals.Sheets},
+                                               {QStringLiteral("rows"), totals.Rows}}},
+        {QStringLiteral("output"),
+         record.Written.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(record.Written)},
+        {QStringLiteral("format"), format},
+        {QStringLiteral("elapsed_seconds"), std::round(seconds * 100.0) / 100.0},
+    };
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
+// Writes the report in one step, so that a reader never sees half of one; false when it cannot.
+bool WriteReport(const QString& path, const QByteArray& json, QTextStream& err) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit())
+        return true;
+    err << "tessaly-join: cannot write the report " << path << ": " << file.errorString() << "\n";
+    return false;
+}
+
+}  // namespace tessaly
