@@ -90,7 +90,7 @@ void SheetAppender::AppendCalcFile(const QString& path) {
 
 bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& serviceManager,
                                  const QString& url) {
-    if (sheetMover_) return AppendSheetsBySheetMover(document, url);
+    if (sheetMoverController_) return AppendSheetsBySheetMover(document, url);
 
     SourceFile source;
     source.Document = document;
@@ -148,30 +148,28 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     if (!transferable)
         Dispatch(suite_, source.Dispatcher, source.Frame, QStringLiteral(".uno:Copy"));
 
-    // The suite pastes nothing, and says nothing, when a block would run past the sheet's last
-    // row; and once a block has reached that row, the cursor cannot step below it.
     const qint64 blockRows = qint64(extent.EndRow) + 1;
     const auto sheetName = [&] {
         return number - 1 < std::int32_t(names_.size()) ? names_.at(number - 1)
                                                         : suite_.getName(sheet);
     };
-    if (targetFull_) {
+    // A full sheet takes nothing more, wherever its cursor stands.
+    if (place_.Full) {
         ReportSheetFull(sheetName(), source.Url, blockRows);
         return firstCellBlock;
     }
     const SuiteRef targetController = OnTarget([&] { return suite_.getController(targetFrame); });
-    CursorRoom room = OnTarget([&] { return suite_.CellCursorRoom(targetController); });
-    if (room.Row < belowMergedCells_) {
+    const CursorRoom room = OnTarget([&] { return suite_.CellCursorRoom(targetController); });
+    place_.NextRow = room.Row;
+    const placement::Decision decision = placement::Decide(place_, blockRows, room.RowCount);
+    if (decision.Row != room.Row) {
         OnTarget([&] {
-            suite_.Select(targetController,
-                          suite_.getCellRangeByPosition(TargetSheet(), 0, belowMergedCells_, 0,
-                                                        belowMergedCells_));
+            suite_.Select(targetController, suite_.getCellRangeByPosition(
+                                                TargetSheet(), 0, decision.Row, 0, decision.Row));
         });
-        room.Row = belowMergedCells_;
     }
-    const qint64 rowsAfterBlock = qint64(room.Row) + blockRows;
-    if (rowsAfterBlock > qint64(room.RowCount)) {
-        ReportDoesNotFit(sheetName(), source.Url, blockRows, room.Row, room.RowCount);
+    if (decision.Result == placement::Outcome::DoesNotFit) {
+        ReportDoesNotFit(sheetName(), source.Url, blockRows, decision.Row, room.RowCount);
         return firstCellBlock;
     }
     OnTarget([&] {
@@ -183,13 +181,13 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     });
     ++blocksPasted_;
     pasted_.push_back({.Sheet = sheetName(),
-                       .Row = room.Row,
+                       .Row = decision.Row,
                        .Rows = extent.EndRow + 1,
                        .Columns = extent.EndColumn + 1});
-    if (rowsAfterBlock == qint64(room.RowCount)) targetFull_ = true;
-    if (area.Whole.EndRow > area.Used.EndRow) belowMergedCells_ = std::int32_t(rowsAfterBlock);
+    placement::AfterPasted(place_, decision, area.Whole.EndRow > area.Used.EndRow, room.RowCount);
     if (source.ExternalReferences) {
-        KeepReferences(source.Document, block, targetController, room.Row, sheetName, source.Url);
+        KeepReferences(source.Document, block, targetController, decision.Row, sheetName,
+                       source.Url);
     }
     OnTarget([&] {
         Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:GoToEndOfData"));
@@ -209,7 +207,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
     try {
         moved = OnTarget([&] {
             return suite_.MoveSheetsBySheetMover(
-                document, target_.Document, {sheetMover_->NextRow, belowMergedCells_, targetFull_},
+                document, target_.Document, {place_.NextRow, place_.BelowMergedCells, place_.Full},
                 taken);
         });
     } catch (const RunEndingError&) {
@@ -217,12 +215,10 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
     } catch (const RunTimeError&) {
         // Blocks may have arrived before the failure: the next file's go below them, where
         // the cursor moves would have put them.
-        sheetMover_->NextRow = OnTarget([&] { return UsedArea(TargetSheet()).EndRow + 1; });
+        place_.NextRow = OnTarget([&] { return UsedArea(TargetSheet()).EndRow + 1; });
         throw;
     }
-    sheetMover_->NextRow = moved.Place.NextRow;
-    belowMergedCells_ = moved.Place.BelowMergedCells;
-    targetFull_ = moved.Place.Full;
+    place_ = {moved.Place.NextRow, moved.Place.BelowMergedCells, moved.Place.Full};
 
     // The file's own objects are asked for only where a block needs more than the move.
     SuiteRef sheets;
@@ -252,7 +248,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
                                    .Columns = sheet.UsedArea.EndColumn + 1});
                 if (externalReferences) {
                     KeepReferences(
-                        document, blockOf(i, sheet.UsedArea), sheetMover_->Controller, sheet.Row,
+                        document, blockOf(i, sheet.UsedArea), sheetMoverController_, sheet.Row,
                         [&] { return sheet.Name; }, url);
                 }
                 break;
@@ -350,10 +346,9 @@ CellRangeAddress SheetAppender::UsedArea(const SuiteRef& sheet) {
 
 bool SheetAppender::UseSheetMover() {
     if (!suite_.HasSheetMover()) return false;
-    SheetMoverTarget target;
-    target.Controller = suite_.getCurrentController(target_.Document);
-    target.NextRow = suite_.CellCursorRoom(target.Controller).Row;
-    sheetMover_ = target;
+    const SuiteRef controller = suite_.getCurrentController(target_.Document);
+    place_.NextRow = suite_.CellCursorRoom(controller).Row;
+    sheetMoverController_ = controller;
     return true;
 }
 

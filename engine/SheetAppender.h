@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/BlockPlacement.h"
 #include "engine/JoinShaping.h"
 #include "engine/OfficeSuite.h"
 
@@ -70,10 +71,6 @@ private:
         SuiteRef Frame;
         bool ExternalReferences = false;
     };
-    struct SheetMoverTarget {
-        SuiteRef Controller;
-        std::int32_t NextRow = 0;
-    };
 
     /// A sheet's used area from A1, and the same with the merged areas it cuts made whole.
     struct BlockArea {
@@ -112,14 +109,13 @@ private:
     std::function<void(const FileError&)> reportBlock_;
     bool hidden_;
     int blocksPasted_ = 0;
-    // A block reached the target sheet's last row: the cursor cannot step below it any more.
-    bool targetFull_ = false;
-    std::optional<SheetMoverTarget> sheetMover_;
+    // Where the next block goes. The cursor moves keep the next row in the joined view's
+    // cursor; the sheet mover is told it.
+    placement::Place place_;
+    // The joined view, once the sheet mover moves the blocks.
+    SuiteRef sheetMoverController_;
     const JoinTarget target_;
     SuiteRef targetSheet_;
-    // The row below the merged cells of pasted blocks that reach below their used areas: no
-    // block goes above it.
-    std::int32_t belowMergedCells_ = 0;
     const std::optional<SheetSelection> selection_;
     // The names of the current file's sheets.
     QStringList names_;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "bench/JoinCensus.h"
+#include "engine/BlockPlacement.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
 #include "engine/JoinShaping.h"
@@ -571,6 +572,79 @@ TEST(JoinRun, CalculationIsOffWhileBlocksArriveAndStaysOffForFormulasThatFetch) 
             EXPECT_EQ(notices[1], "notice Done.");
         }
         EXPECT_TRUE(rig.report.Reports.empty());
+    }
+}
+
+TEST(BlockPlacement, NextRowAboveMergedCellsDoesNotFitAndSheetFull) {
+    using placement::Outcome;
+    constexpr std::int32_t Last = 1048576;
+    struct Case {
+        const char* Name;
+        placement::Place Before;
+        std::int64_t Rows;
+        bool MergedBelowUsedArea;
+        Outcome Result;
+        std::int32_t Row;
+        placement::Place After;  // NextRow as before: the suite's cursor says where it goes
+    };
+    const Case cases[] = {
+        {"the next row", {7, 0, false}, 3, false, Outcome::Pasted, 7, {7, 0, false}},
+        {"never into merged cells pasted before",
+         {7, 12, false},
+         3,
+         false,
+         Outcome::Pasted,
+         12,
+         {7, 12, false}},
+        {"merged cells below its used area keep the next block below them",
+         {7, 0, false},
+         3,
+         true,
+         Outcome::Pasted,
+         7,
+         {7, 10, false}},
+        {"ending on the last row fills the sheet",
+         {Last - 10, 0, false},
+         10,
+         false,
+         Outcome::Pasted,
+         Last - 10,
+         {Last - 10, 0, true}},
+        {"one row more does not fit",
+         {Last - 10, 0, false},
+         11,
+         false,
+         Outcome::DoesNotFit,
+         Last - 10,
+         {Last - 10, 0, false}},
+        {"merged cells can push a block out",
+         {Last - 10, Last - 5, false},
+         6,
+         false,
+         Outcome::DoesNotFit,
+         Last - 5,
+         {Last - 10, Last - 5, false}},
+        {"a full sheet takes nothing",
+         {Last - 10, 0, true},
+         1,
+         false,
+         Outcome::SheetFull,
+         Last - 10,
+         {Last - 10, 0, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        placement::Place place = c.Before;
+
+        const placement::Decision decision = placement::Decide(place, c.Rows, Last);
+        if (decision.Result == Outcome::Pasted)
+            placement::AfterPasted(place, decision, c.MergedBelowUsedArea, Last);
+
+        EXPECT_EQ(decision.Result, c.Result);
+        EXPECT_EQ(decision.Row, c.Row);
+        EXPECT_EQ(place.NextRow, c.After.NextRow);
+        EXPECT_EQ(place.BelowMergedCells, c.After.BelowMergedCells);
+        EXPECT_EQ(place.Full, c.After.Full);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <cppuhelper/supportsservice.hxx>
 #include <vector>
 
+#include "engine/BlockPlacement.h"
 #include "uno/sheetmover/SheetAreas.h"
 #include "uno/sheetmover/SheetMoverProtocol.h"
 
@@ -99,9 +100,10 @@ public:
     uno::Any SAL_CALL execute(const uno::Sequence<beans::NamedValue>& arguments) override {
         const auto source = Argument<uno::Reference<frame::XModel>>(arguments, protocol::Source);
         const auto target = Argument<uno::Reference<frame::XModel>>(arguments, protocol::Target);
-        sal_Int32 nextRow = Argument<sal_Int32>(arguments, protocol::NextRow);
-        sal_Int32 belowMergedCells = Argument<sal_Int32>(arguments, protocol::BelowMergedCells);
-        bool full = Argument<bool>(arguments, protocol::Full);
+        tessaly::placement::Place place;
+        place.NextRow = Argument<sal_Int32>(arguments, protocol::NextRow);
+        place.BelowMergedCells = Argument<sal_Int32>(arguments, protocol::BelowMergedCells);
+        place.Full = Argument<bool>(arguments, protocol::Full);
         const auto take = Argument<uno::Sequence<sal_Int32>>(arguments, protocol::Take);
 
         const View sourceView(source);
@@ -132,11 +134,13 @@ public:
                 uno::Reference<container::XNamed>(sheet, uno::UNO_QUERY_THROW)->getName());
             endColumns.push_back(whole.EndColumn);
             endRows.push_back(whole.EndRow);
-            nextRow = std::max(nextRow, belowMergedCells);
-            rows.push_back(nextRow);
-            const sal_Int64 rowsAfterBlock = sal_Int64(nextRow) + whole.EndRow + 1;
-            if (full || rowsAfterBlock > rowCount) {
-                outcomes.push_back(full ? protocol::SheetFull : protocol::DoesNotFit);
+            const tessaly::placement::Decision decision =
+                tessaly::placement::Decide(place, sal_Int64(whole.EndRow) + 1, rowCount);
+            rows.push_back(decision.Row);
+            if (decision.Result != tessaly::placement::Outcome::Pasted) {
+                outcomes.push_back(decision.Result == tessaly::placement::Outcome::SheetFull
+                                       ? protocol::SheetFull
+                                       : protocol::DoesNotFit);
                 continue;
             }
             sourceView.Selection->select(
@@ -144,22 +148,18 @@ public:
             const auto block = sourceView.Transfers->getTransferable();
             if (!block.is()) throw uno::RuntimeException(Name("The file's view gave no block"));
             targetView.Selection->select(
-                uno::Any(targetSheet->getCellRangeByPosition(0, nextRow, 0, nextRow)));
+                uno::Any(targetSheet->getCellRangeByPosition(0, decision.Row, 0, decision.Row)));
             targetView.Transfers->insertTransferable(block);
             outcomes.push_back(protocol::Pasted);
-            if (whole.EndRow > used.EndRow) belowMergedCells = sal_Int32(rowsAfterBlock);
-            // The cursor cannot step below the last row; otherwise it goes to column A of the
-            // row below the end of the data, which is the end of the used area.
-            if (rowsAfterBlock == rowCount) {
-                full = true;
-            } else {
-                nextRow = UsedArea(targetSheet).EndRow + 1;
-            }
+            tessaly::placement::AfterPasted(place, decision, whole.EndRow > used.EndRow, rowCount);
+            // Otherwise the cursor would go to column A of the row below the end of the data,
+            // which is the end of the used area.
+            place.NextRow = place.Full ? decision.Row : UsedArea(targetSheet).EndRow + 1;
         }
         const std::vector<beans::NamedValue> result = {
-            {Name(protocol::NextRow), uno::Any(nextRow)},
-            {Name(protocol::BelowMergedCells), uno::Any(belowMergedCells)},
-            {Name(protocol::Full), uno::Any(full)},
+            {Name(protocol::NextRow), uno::Any(place.NextRow)},
+            {Name(protocol::BelowMergedCells), uno::Any(place.BelowMergedCells)},
+            {Name(protocol::Full), uno::Any(place.Full)},
             {Name(protocol::RowCount), uno::Any(rowCount)},
             {Name(protocol::Names), uno::Any(SequenceOf(names))},
             {Name(protocol::EndColumns), uno::Any(SequenceOf(endColumns))},
