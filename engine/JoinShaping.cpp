@@ -82,38 +82,43 @@ std::vector<PlacedBlock> CoveredBlocks(std::vector<PlacedBlock> blocks) {
     return blocks;
 }
 
-std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
-                                          std::vector<PlacedBlock> placed,
-                                          const ShapingOptions& options) {
-    std::vector<PlacedBlock> blocks = CoveredBlocks(std::move(placed));
+namespace {
 
-    const int skip = options.SkipRows;
-    const int header = options.HeaderRows;
-    // The first block with rows left after the skipped ones keeps its header.
-    const auto firstWithRows = std::find_if(blocks.begin(), blocks.end(),
-                                            [&](const PlacedBlock& b) { return b.Rows > skip; });
-    const std::ptrdiff_t first = firstWithRows - blocks.begin();
+using HeaderCells = std::vector<QStringList>;  // a block's header rows, each its cells' texts
 
-    // Each block's header cells, read before any row goes: row by row, column by column.
-    std::vector<std::vector<QStringList>> headers(blocks.size());
-    if (options.MatchColumns && header > 0) {
-        for (std::ptrdiff_t i = first; i < std::ptrdiff_t(blocks.size()); ++i) {
-            const PlacedBlock& b = blocks[std::size_t(i)];
-            const int rows = std::min(header, b.Rows - skip);
-            if (rows <= 0) continue;
-            headers[std::size_t(i)] =
-                suite.CellTexts(sheet, {0, b.Row + skip, b.Columns - 1, b.Row + skip + rows - 1});
-        }
+// The position of the first block with rows left after the skipped ones: it keeps its header.
+std::size_t FirstWithRows(const std::vector<PlacedBlock>& blocks, int skip) {
+    const auto first = std::find_if(blocks.begin(), blocks.end(),
+                                    [&](const PlacedBlock& b) { return b.Rows > skip; });
+    return std::size_t(first - blocks.begin());
+}
+
+// Each block's header cells, read before any row goes: row by row, column by column.
+std::vector<HeaderCells> ReadHeaders(OfficeSuite& suite, const SuiteRef& sheet,
+                                     const std::vector<PlacedBlock>& blocks, std::size_t first,
+                                     const ShapingOptions& options) {
+    std::vector<HeaderCells> headers(blocks.size());
+    for (std::size_t i = first; i < blocks.size(); ++i) {
+        const PlacedBlock& b = blocks[i];
+        const int rows = std::min(options.HeaderRows, b.Rows - options.SkipRows);
+        if (rows <= 0) continue;
+        const std::int32_t top = b.Row + options.SkipRows;
+        headers[i] = suite.CellTexts(sheet, {0, top, b.Columns - 1, top + rows - 1});
     }
+    return headers;
+}
 
-    // Title rows go from every block, header rows from every block but the first: from the
-    // last block up, so that the rows above stay where they are.
+// Title rows go from every block, header rows from every block but the first: from the last
+// block up, so that the rows above stay where they are. The blocks then say where they lie.
+void DropRows(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock>& blocks,
+              std::size_t first, const ShapingOptions& options) {
     std::vector<int> dropped(blocks.size(), 0);
-    for (std::ptrdiff_t i = std::ptrdiff_t(blocks.size()) - 1; i >= 0; --i) {
-        PlacedBlock& b = blocks[std::size_t(i)];
-        const int drop = std::min(b.Rows, i <= first ? skip : skip + header);
+    for (std::size_t i = blocks.size(); i-- > 0;) {
+        PlacedBlock& b = blocks[i];
+        const int drop =
+            std::min(b.Rows, i <= first ? options.SkipRows : options.SkipRows + options.HeaderRows);
         if (drop > 0) suite.RemoveRows(sheet, b.Row, drop);
-        dropped[std::size_t(i)] = drop;
+        dropped[i] = drop;
     }
     int shift = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -121,85 +126,101 @@ std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sh
         blocks[i].Rows -= dropped[i];
         shift += dropped[i];
     }
+}
 
-    if (options.MatchColumns && header > 0 && first < std::ptrdiff_t(blocks.size())) {
-        PlacedBlock& master = blocks[std::size_t(first)];
-        // The first block's header texts, joined over its header rows, per column.
-        const auto keysOf = [&](const std::vector<QStringList>& rows, int columns) {
-            QStringList keys;
-            for (int c = 0; c < columns; ++c) {
-                QStringList parts;
-                for (const QStringList& row : rows)
-                    parts << (c < row.size() ? row.at(c) : QString());
-                keys << HeaderKey(parts.join(QLatin1Char(' ')), c);
-            }
-            return keys;
-        };
-        QStringList masterKeys = keysOf(headers[std::size_t(first)], master.Columns);
-        std::vector<std::vector<int>> targets(blocks.size());
-        int widest = master.Columns;
-        for (std::size_t i = std::size_t(first) + 1; i < blocks.size(); ++i) {
-            const QStringList keys = keysOf(headers[i], blocks[i].Columns);
-            for (int c = 0; c < blocks[i].Columns; ++c) {
-                int target = int(masterKeys.indexOf(keys.at(c)));
-                if (target < 0) {
-                    // A header not seen before adds a column at the right, its header cells
-                    // taken from the block that brought it.
-                    target = int(masterKeys.size());
-                    masterKeys << keys.at(c);
-                    for (std::size_t r = 0; r < headers[i].size(); ++r) {
-                        const QString text =
-                            c < headers[i][r].size() ? headers[i][r].at(c) : QString();
-                        if (!text.isEmpty()) {
-                            suite.FillText(sheet, target, master.Row + int(r), master.Row + int(r),
-                                           text);
-                        }
-                    }
-                }
-                targets[i].push_back(target);
-            }
-            widest = std::max(widest, blocks[i].Columns);
-        }
-        master.Columns = int(masterKeys.size());
-        // Blocks are moved through columns right of everything, so that no column of a block
-        // lands on one of its own that has not moved yet.
-        const int spare = std::max<int>(widest, int(masterKeys.size()));
-        for (std::size_t i = std::size_t(first) + 1; i < blocks.size(); ++i) {
-            PlacedBlock& b = blocks[i];
-            const std::vector<int>& to = targets[i];
-            bool inPlace = true;
-            for (int c = 0; c < int(to.size()); ++c) inPlace = inPlace && to[std::size_t(c)] == c;
-            if (b.Rows > 0 && !inPlace) {
-                const std::int32_t last = b.Row + b.Rows - 1;
-                suite.moveRange(sheet, {0, b.Row, b.Columns - 1, last}, spare, b.Row);
-                for (int c = 0; c < int(to.size()); ++c) {
-                    suite.moveRange(sheet, {spare + c, b.Row, spare + c, last}, to[std::size_t(c)],
-                                    b.Row);
+// Each column's header texts, joined over the header rows, as the key it is matched by.
+QStringList KeysOf(const HeaderCells& rows, int columns) {
+    QStringList keys;
+    for (int c = 0; c < columns; ++c) {
+        QStringList parts;
+        for (const QStringList& row : rows) parts << (c < row.size() ? row.at(c) : QString());
+        keys << HeaderKey(parts.join(QLatin1Char(' ')), c);
+    }
+    return keys;
+}
+
+// Each later block's columns go under the first block's columns of the same header; a header
+// not seen before adds a column at the right, its header cells taken from the block that
+// brought it.
+void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock>& blocks,
+                  std::size_t first, const std::vector<HeaderCells>& headers) {
+    PlacedBlock& master = blocks[first];
+    QStringList masterKeys = KeysOf(headers[first], master.Columns);
+    std::vector<std::vector<int>> targets(blocks.size());
+    int widest = master.Columns;
+    for (std::size_t i = first + 1; i < blocks.size(); ++i) {
+        const QStringList keys = KeysOf(headers[i], blocks[i].Columns);
+        for (int c = 0; c < blocks[i].Columns; ++c) {
+            int target = int(masterKeys.indexOf(keys.at(c)));
+            if (target < 0) {
+                target = int(masterKeys.size());
+                masterKeys << keys.at(c);
+                for (std::size_t r = 0; r < headers[i].size(); ++r) {
+                    const QString text = c < headers[i][r].size() ? headers[i][r].at(c) : QString();
+                    if (!text.isEmpty())
+                        suite.FillText(sheet, target, master.Row + int(r), master.Row + int(r),
+                                       text);
                 }
             }
-            if (!to.empty()) b.Columns = *std::max_element(to.begin(), to.end()) + 1;
+            targets[i].push_back(target);
         }
+        widest = std::max(widest, blocks[i].Columns);
     }
-
-    if (options.SourceColumn != ShapingOptions::Source::None) {
-        suite.InsertColumns(sheet, 0, 1);
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            PlacedBlock& b = blocks[i];
-            const int headerRows = std::ptrdiff_t(i) == first ? std::min(header, b.Rows) : 0;
-            if (headerRows > 0) {
-                suite.FillText(sheet, 0, b.Row + headerRows - 1, b.Row + headerRows - 1,
-                               QStringLiteral("Source"));
-            }
-            if (b.Rows > headerRows) {
-                suite.FillText(sheet, 0, b.Row + headerRows, b.Row + b.Rows - 1,
-                               SourceLabel(b, options.SourceColumn));
-            }
-            ++b.Columns;
+    master.Columns = int(masterKeys.size());
+    // Blocks are moved through columns right of everything, so that no column of a block lands
+    // on one of its own that has not moved yet.
+    const int spare = std::max<int>(widest, int(masterKeys.size()));
+    for (std::size_t i = first + 1; i < blocks.size(); ++i) {
+        PlacedBlock& b = blocks[i];
+        const std::vector<int>& to = targets[i];
+        bool inPlace = true;
+        for (int c = 0; c < int(to.size()); ++c) inPlace = inPlace && to[std::size_t(c)] == c;
+        if (b.Rows > 0 && !inPlace) {
+            const std::int32_t last = b.Row + b.Rows - 1;
+            suite.moveRange(sheet, {0, b.Row, b.Columns - 1, last}, spare, b.Row);
+            for (int c = 0; c < int(to.size()); ++c)
+                suite.moveRange(sheet, {spare + c, b.Row, spare + c, last}, to[std::size_t(c)],
+                                b.Row);
         }
+        if (!to.empty()) b.Columns = *std::max_element(to.begin(), to.end()) + 1;
     }
+}
 
+// A first column naming each row's source, headed "Source" on the first block's last header row.
+void AddSourceColumn(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock>& blocks,
+                     std::size_t first, const ShapingOptions& options) {
+    suite.InsertColumns(sheet, 0, 1);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        PlacedBlock& b = blocks[i];
+        const int headerRows = i == first ? std::min(options.HeaderRows, b.Rows) : 0;
+        if (headerRows > 0) {
+            suite.FillText(sheet, 0, b.Row + headerRows - 1, b.Row + headerRows - 1,
+                           QStringLiteral("Source"));
+        }
+        if (b.Rows > headerRows) {
+            suite.FillText(sheet, 0, b.Row + headerRows, b.Row + b.Rows - 1,
+                           SourceLabel(b, options.SourceColumn));
+        }
+        ++b.Columns;
+    }
+}
+
+}  // namespace
+
+std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
+                                          std::vector<PlacedBlock> placed,
+                                          const ShapingOptions& options) {
+    std::vector<PlacedBlock> blocks = CoveredBlocks(std::move(placed));
+    const std::size_t first = FirstWithRows(blocks, options.SkipRows);
+    const bool matching = options.MatchColumns && options.HeaderRows > 0;
+    const std::vector<HeaderCells> headers = matching
+                                                 ? ReadHeaders(suite, sheet, blocks, first, options)
+                                                 : std::vector<HeaderCells>(blocks.size());
+    DropRows(suite, sheet, blocks, first, options);
+    if (matching && first < blocks.size()) MatchColumns(suite, sheet, blocks, first, headers);
+    if (options.SourceColumn != ShapingOptions::Source::None)
+        AddSourceColumn(suite, sheet, blocks, first, options);
     if (options.ValuesOnly) suite.FormulasToValues(sheet);
-
     std::erase_if(blocks, [](const PlacedBlock& b) { return b.Rows <= 0; });
     return blocks;
 }
