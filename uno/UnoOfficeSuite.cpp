@@ -81,6 +81,7 @@
 
 #include "base/RunTimeError.h"
 #include "engine/TextImport.h"
+#include "uno/UnoObjects.h"
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
 #include "uno/sheetmover/SheetAreas.h"
@@ -91,71 +92,6 @@ using namespace css;
 namespace tessaly {
 
 namespace {
-
-struct UnoObject : SuiteObject {
-    uno::Reference<uno::XInterface> Object;
-    // Set on service managers: the context that instances are created in.
-    uno::Reference<uno::XComponentContext> Context;
-};
-
-SuiteRef Wrap(const uno::Reference<uno::XInterface>& object,
-              const uno::Reference<uno::XComponentContext>& context = {}) {
-    if (!object.is()) return {};
-    auto wrapped = std::make_shared<UnoObject>();
-    wrapped->Object = object;
-    wrapped->Context = context;
-    return wrapped;
-}
-
-const UnoObject& Unwrap(const SuiteRef& ref, const char* what) {
-    const auto* object = dynamic_cast<const UnoObject*>(ref.get());
-    if (object == nullptr || !object->Object.is()) {
-        throw RunTimeError(
-            QStringLiteral("Object variable not set (no %1)").arg(QLatin1String(what)));
-    }
-    return *object;
-}
-
-template <typename Interface>
-uno::Reference<Interface> As(const SuiteRef& ref, const char* what) {
-    uno::Reference<Interface> typed(Unwrap(ref, what).Object, uno::UNO_QUERY);
-    if (!typed.is()) {
-        throw RunTimeError(
-            QStringLiteral("The %1 does not support this operation").arg(QLatin1String(what)));
-    }
-    return typed;
-}
-
-template <typename Interface>
-SuiteRef Need(const uno::Reference<Interface>& object, const QString& failure) {
-    if (!object.is()) throw RunTimeError(failure);
-    return Wrap(object);
-}
-
-uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
-    uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(values.size()));
-    auto* out = result.getArray();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        out[i].Name = ToOUString(values[i].Name);
-        const QVariant& value = values[i].Value;
-        switch (value.typeId()) {
-            case QMetaType::Bool:
-                out[i].Value <<= value.toBool();
-                break;
-            case QMetaType::Int:
-                out[i].Value <<= sal_Int32(value.toInt());
-                break;
-            case QMetaType::QString:
-                out[i].Value <<= ToOUString(value.toString());
-                break;
-            default:
-                throw RunTimeError(
-                    QStringLiteral("Type mismatch: property %1 has a value of type %2")
-                        .arg(values[i].Name, QString::fromLatin1(value.typeName())));
-        }
-    }
-    return result;
-}
 
 // The suite's messages end with the place in its own sources that raised them, which tells a
 // user nothing; some say nothing else. Those get a plain reason by the kind of failure.
@@ -333,14 +269,6 @@ bool PathIsTooLong(const QString& path) {
     return false;
 }
 
-void Append(uno::Sequence<beans::PropertyValue>& arguments, const char* name,
-            const uno::Any& value) {
-    const sal_Int32 at = arguments.getLength();
-    arguments.realloc(at + 1);
-    arguments.getArray()[at].Name = rtl::OUString::createFromAscii(name);
-    arguments.getArray()[at].Value = value;
-}
-
 // The text import's options: the separator, double quotes around fields, the character set,
 // from the first line, and otherwise the suite's own defaults (numbers as the locale writes
 // them, no guessing of dates other than ISO ones and of currencies).
@@ -359,6 +287,57 @@ QString TextFilterOptions(const TextImport& text) {
 }
 
 }  // namespace
+
+SuiteRef Wrap(const uno::Reference<uno::XInterface>& object,
+              const uno::Reference<uno::XComponentContext>& context) {
+    if (!object.is()) return {};
+    auto wrapped = std::make_shared<UnoObject>();
+    wrapped->Object = object;
+    wrapped->Context = context;
+    return wrapped;
+}
+
+const UnoObject& Unwrap(const SuiteRef& ref, const char* what) {
+    const auto* object = dynamic_cast<const UnoObject*>(ref.get());
+    if (object == nullptr || !object->Object.is()) {
+        throw RunTimeError(
+            QStringLiteral("Object variable not set (no %1)").arg(QLatin1String(what)));
+    }
+    return *object;
+}
+
+uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
+    uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(values.size()));
+    auto* out = result.getArray();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out[i].Name = ToOUString(values[i].Name);
+        const QVariant& value = values[i].Value;
+        switch (value.typeId()) {
+            case QMetaType::Bool:
+                out[i].Value <<= value.toBool();
+                break;
+            case QMetaType::Int:
+                out[i].Value <<= sal_Int32(value.toInt());
+                break;
+            case QMetaType::QString:
+                out[i].Value <<= ToOUString(value.toString());
+                break;
+            default:
+                throw RunTimeError(
+                    QStringLiteral("Type mismatch: property %1 has a value of type %2")
+                        .arg(values[i].Name, QString::fromLatin1(value.typeName())));
+        }
+    }
+    return result;
+}
+
+void Append(uno::Sequence<beans::PropertyValue>& arguments, const char* name,
+            const uno::Any& value) {
+    const sal_Int32 at = arguments.getLength();
+    arguments.realloc(at + 1);
+    arguments.getArray()[at].Name = rtl::OUString::createFromAscii(name);
+    arguments.getArray()[at].Value = value;
+}
 
 uno::Reference<uno::XInterface> UnoObjectOf(const SuiteRef& ref) {
     const auto* object = dynamic_cast<const UnoObject*>(ref.get());
