@@ -83,6 +83,7 @@
 #include "engine/TextImport.h"
 #include "uno/ExternalReferences.h"
 #include "uno/FileOpening.h"
+#include "uno/SheetMoverClient.h"
 #include "uno/UnoObjects.h"
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
@@ -152,11 +153,6 @@ uno::Reference<uno::XInterface> UnoObjectOf(const SuiteRef& ref) {
 struct UnoOfficeSuite::RowCountCache {
     uno::Reference<uno::XInterface> Controller;
     sal_Int32 Rows = 0;
-};
-
-struct UnoOfficeSuite::SheetMover {
-    bool Tried = false;
-    uno::Reference<task::XJob> Job;
 };
 
 UnoOfficeSuite::UnoOfficeSuite(std::shared_ptr<UnoSession> session)
@@ -474,29 +470,12 @@ std::int64_t UnoOfficeSuite::StatedCellCount(const SuiteRef& document) {
 
 bool UnoOfficeSuite::HasSheetMover() {
     const SuiteSettings& settings = session_->Settings();
-    // Never into a user's suite: code of ours runs inside the suite we started for ourselves.
-    if (settings.SuiteMode != SuiteSettings::Mode::PrivateHeadless ||
-        settings.SheetMoverLibrary.isEmpty()) {
-        return false;
-    }
+    if (!SheetMoverAllowed(settings)) return false;
     if (!sheetMover_->Tried) {
         sheetMover_->Tried = true;
         try {
             sheetMover_->Job = Translate("loading the sheet mover", [&] {
-                const auto context = session_->Context();
-                const uno::Reference<loader::XImplementationLoader> loader(
-                    context->getServiceManager()->createInstanceWithContext(
-                        "com.sun.star.loader.SharedLibrary", context),
-                    uno::UNO_QUERY_THROW);
-                const uno::Reference<lang::XSingleComponentFactory> factory(
-                    loader->activate(
-                        rtl::OUString::createFromAscii(sheetmover::ImplementationName), {},
-                        ToOUString(QString::fromLatin1(
-                            QUrl::fromLocalFile(settings.SheetMoverLibrary).toEncoded())),
-                        {}),
-                    uno::UNO_QUERY_THROW);
-                return uno::Reference<task::XJob>(factory->createInstanceWithContext(context),
-                                                  uno::UNO_QUERY_THROW);
+                return LoadSheetMover(session_->Context(), settings.SheetMoverLibrary);
             });
         } catch (const SuiteLostError&) {
             throw;
@@ -513,53 +492,7 @@ SheetsMoved UnoOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocumen
                                                    const std::vector<std::int32_t>& take) {
     return Translate("MoveSheetsBySheetMover", [&] {
         if (!HasSheetMover()) throw RunTimeError(QStringLiteral("The sheet mover is not loaded"));
-        const auto named = [](const char* name, const uno::Any& value) {
-            return beans::NamedValue(rtl::OUString::createFromAscii(name), value);
-        };
-        const std::vector<beans::NamedValue> arguments = {
-            named(sheetmover::Source, uno::Any(As<frame::XModel>(sourceDocument, "document"))),
-            named(sheetmover::Target, uno::Any(As<frame::XModel>(targetDocument, "document"))),
-            named(sheetmover::NextRow, uno::Any(sal_Int32(place.NextRow))),
-            named(sheetmover::BelowMergedCells, uno::Any(sal_Int32(place.BelowMergedCells))),
-            named(sheetmover::Full, uno::Any(place.Full)),
-            named(sheetmover::Take,
-                  uno::Any(uno::Sequence<sal_Int32>(take.data(), sal_Int32(take.size())))),
-        };
-        uno::Sequence<beans::NamedValue> results;
-        if (!(sheetMover_->Job->execute(uno::Sequence<beans::NamedValue>(
-                  arguments.data(), sal_Int32(arguments.size()))) >>= results)) {
-            throw RunTimeError(QStringLiteral("The sheet mover gave no answer"));
-        }
-        const auto result = [&](const char* name) {
-            for (const beans::NamedValue& value : results) {
-                if (value.Name.equalsAscii(name)) return value.Value;
-            }
-            throw RunTimeError(
-                QStringLiteral("The sheet mover's answer lacks %1").arg(QLatin1String(name)));
-        };
-        SheetsMoved moved;
-        result(sheetmover::NextRow) >>= moved.Place.NextRow;
-        result(sheetmover::BelowMergedCells) >>= moved.Place.BelowMergedCells;
-        result(sheetmover::Full) >>= moved.Place.Full;
-        result(sheetmover::RowCount) >>= moved.Place.RowCount;
-        uno::Sequence<rtl::OUString> names;
-        uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes;
-        result(sheetmover::Names) >>= names;
-        result(sheetmover::EndColumns) >>= endColumns;
-        result(sheetmover::EndRows) >>= endRows;
-        result(sheetmover::Rows) >>= rows;
-        result(sheetmover::Outcomes) >>= outcomes;
-        for (sal_Int32 i = 0; i < names.getLength(); ++i) {
-            MovedSheet sheet;
-            sheet.Name = ToQString(names[i]);
-            sheet.UsedArea = CellRangeAddress{0, 0, endColumns[i], endRows[i]};
-            sheet.Row = rows[i];
-            sheet.Result = outcomes[i] == sheetmover::Pasted       ? MovedSheet::Outcome::Pasted
-                           : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
-                                                                   : MovedSheet::Outcome::SheetFull;
-            moved.Sheets.push_back(sheet);
-        }
-        return moved;
+        return MoveSheetsByJob(sheetMover_->Job, sourceDocument, targetDocument, place, take);
     });
 }
 
