@@ -1,27 +1,13 @@
 #include "uno/UnoOfficeSuite.h"
 
-#include <langinfo.h>
-#include <limits.h>
-#include <rtl/tencinfo.h>
-#include <rtl/textenc.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QUrl>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
-#include <com/sun/star/document/FilterOptionsRequest.hpp>
-#include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
-#include <com/sun/star/document/XInteractionFilterOptions.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
@@ -30,65 +16,33 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/lang/XSingleComponentFactory.hpp>
-#include <com/sun/star/loader/XImplementationLoader.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
-#include <com/sun/star/sheet/ComplexReference.hpp>
-#include <com/sun/star/sheet/ExternalReference.hpp>
-#include <com/sun/star/sheet/FormulaToken.hpp>
-#include <com/sun/star/sheet/ReferenceFlags.hpp>
-#include <com/sun/star/sheet/SingleReference.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XCellRangeFormula.hpp>
-#include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
-#include <com/sun/star/sheet/XExternalDocLink.hpp>
-#include <com/sun/star/sheet/XExternalDocLinks.hpp>
-#include <com/sun/star/sheet/XExternalSheetCache.hpp>
-#include <com/sun/star/sheet/XFormulaTokens.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-#include <com/sun/star/table/CellAddress.hpp>
-#include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
-#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
-#include <com/sun/star/task/ErrorCodeRequest.hpp>
-#include <com/sun/star/task/XInteractionAbort.hpp>
-#include <com/sun/star/task/XInteractionApprove.hpp>
-#include <com/sun/star/task/XInteractionHandler.hpp>
-#include <com/sun/star/task/XInteractionRequest.hpp>
-#include <com/sun/star/task/XJob.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/ucb/IOErrorCode.hpp>
-#include <com/sun/star/ucb/InteractiveIOException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/exc_hlp.hxx>
-#include <cppuhelper/implbase1.hxx>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <rtl/ref.hxx>
 #include <vector>
 
 #include "base/RunTimeError.h"
-#include "engine/TextImport.h"
 #include "uno/ExternalReferences.h"
 #include "uno/FileOpening.h"
 #include "uno/SheetMoverClient.h"
+#include "uno/SheetShaping.h"
 #include "uno/UnoObjects.h"
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
 #include "uno/sheetmover/SheetAreas.h"
-#include "uno/sheetmover/SheetMoverProtocol.h"
 
 using namespace css;
 
@@ -496,108 +450,35 @@ SheetsMoved UnoOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocumen
     });
 }
 
-namespace {
-table::CellRangeAddress ToUno(const SuiteRef& sheet, const CellRangeAddress& range) {
-    table::CellRangeAddress address;
-    address.Sheet = uno::Reference<sheet::XCellRangeAddressable>(Unwrap(sheet, "sheet").Object,
-                                                                 uno::UNO_QUERY_THROW)
-                        ->getRangeAddress()
-                        .Sheet;
-    address.StartColumn = range.StartColumn;
-    address.StartRow = range.StartRow;
-    address.EndColumn = range.EndColumn;
-    address.EndRow = range.EndRow;
-    return address;
-}
-}  // namespace
-
 QStringList UnoOfficeSuite::SheetNames(const SuiteRef& document) {
-    return Translate("SheetNames", [&] {
-        const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(
-            Unwrap(document, "document").Object, uno::UNO_QUERY_THROW);
-        QStringList names;
-        for (const rtl::OUString& name : spreadsheet->getSheets()->getElementNames()) {
-            names << ToQString(name);
-        }
-        return names;
-    });
+    return Translate("SheetNames", [&] { return shaping::SheetNames(document); });
 }
 
 std::vector<QStringList> UnoOfficeSuite::CellTexts(const SuiteRef& sheet,
                                                    const CellRangeAddress& range) {
-    return Translate("CellTexts", [&] {
-        // The shown texts, not the formulas: a header may be calculated.
-        const uno::Reference<table::XCellRange> shown =
-            As<table::XCellRange>(sheet, "sheet")
-                ->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
-                                         range.EndRow);
-        std::vector<QStringList> rows;
-        for (sal_Int32 r = 0; r <= range.EndRow - range.StartRow; ++r) {
-            QStringList texts;
-            for (sal_Int32 c = 0; c <= range.EndColumn - range.StartColumn; ++c) {
-                texts << ToQString(uno::Reference<text::XTextRange>(shown->getCellByPosition(c, r),
-                                                                    uno::UNO_QUERY_THROW)
-                                       ->getString());
-            }
-            rows.push_back(texts);
-        }
-        return rows;
-    });
+    return Translate("CellTexts", [&] { return shaping::CellTexts(sheet, range); });
 }
 
 void UnoOfficeSuite::RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
-    Translate("RemoveRows", [&] {
-        As<table::XColumnRowRange>(sheet, "sheet")->getRows()->removeByIndex(row, count);
-    });
+    Translate("RemoveRows", [&] { shaping::RemoveRows(sheet, row, count); });
 }
 
 void UnoOfficeSuite::InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) {
-    Translate("InsertColumns", [&] {
-        As<table::XColumnRowRange>(sheet, "sheet")->getColumns()->insertByIndex(column, count);
-    });
+    Translate("InsertColumns", [&] { shaping::InsertColumns(sheet, column, count); });
 }
 
 void UnoOfficeSuite::moveRange(const SuiteRef& sheet, const CellRangeAddress& source,
                                std::int32_t column, std::int32_t row) {
-    Translate("moveRange", [&] {
-        const table::CellRangeAddress from = ToUno(sheet, source);
-        table::CellAddress to;
-        to.Sheet = from.Sheet;
-        to.Column = column;
-        to.Row = row;
-        As<sheet::XCellRangeMovement>(sheet, "sheet")->moveRange(to, from);
-    });
+    Translate("moveRange", [&] { shaping::moveRange(sheet, source, column, row); });
 }
 
 void UnoOfficeSuite::FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
                               std::int32_t lastRow, const QString& text) {
-    Translate("FillText", [&] {
-        const uno::Reference<sheet::XCellRangeData> cells(
-            As<table::XCellRange>(sheet, "sheet")
-                ->getCellRangeByPosition(column, firstRow, column, lastRow),
-            uno::UNO_QUERY_THROW);
-        const uno::Any value(ToOUString(text));
-        uno::Sequence<uno::Sequence<uno::Any>> rows(lastRow - firstRow + 1);
-        for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
-            rows.getArray()[r] = uno::Sequence<uno::Any>(&value, 1);
-        }
-        cells->setDataArray(rows);
-    });
+    Translate("FillText", [&] { shaping::FillText(sheet, column, firstRow, lastRow, text); });
 }
 
 void UnoOfficeSuite::FormulasToValues(const SuiteRef& sheet) {
-    Translate("FormulasToValues", [&] {
-        const auto formulas = As<sheet::XCellRangesQuery>(sheet, "sheet")
-                                  ->queryContentCells(sheet::CellFlags::FORMULA);
-        if (!formulas.is()) return;
-        const auto cells = As<table::XCellRange>(sheet, "sheet");
-        for (const table::CellRangeAddress& a : formulas->getRangeAddresses()) {
-            const uno::Reference<sheet::XCellRangeData> range(
-                cells->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
-                uno::UNO_QUERY_THROW);
-            range->setDataArray(range->getDataArray());
-        }
-    });
+    Translate("FormulasToValues", [&] { shaping::FormulasToValues(sheet); });
 }
 
 }  // namespace tessaly
