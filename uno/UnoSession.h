@@ -19,6 +19,7 @@
 
 #include "engine/OfficeSuite.h"
 #include "uno/SofficeProcess.h"
+#include "uno/SuitePipe.h"
 #include "uno/SuiteSettings.h"
 
 class QTemporaryDir;
@@ -146,21 +147,6 @@ int InterruptSessions();
 /// which then calls `interrupted` with the signal and the number of sessions interrupted.
 /// Called once, early in main.
 void TakeInterrupts(std::function<void(int signal, int sessions)> interrupted);
-
-/// The identity of the suite's pipe in the file system.
-struct PipeFile {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
-
-/// Where the suite's pipe of this name is: /tmp/OSL_PIPE_<uid>_<name>.
-QString SuitePipePath(const QString& pipeName);
-
-/// The pipe at `path` when it may be connected to: a socket of this user's that no other user
-/// can write to (a group write bit only for the user's private group, named as the user).
-/// Empty when there is nothing there. Throws SuiteLostError, naming the path and its owner,
-/// for anything else.
-std::optional<PipeFile> CheckSuitePipe(const QString& path);
 
 /// The suite's own object behind one of ours; empty when there is none.
 css::uno::Reference<css::uno::XInterface> UnoObjectOf(const SuiteRef& ref);
