@@ -1,6 +1,5 @@
 #include "uno/UnoSession.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +28,6 @@
 #include <condition_variable>
 #include <cppuhelper/bootstrap.hxx>
 #include <cstdlib>
-#include <cstring>
 #include <rtl/bootstrap.hxx>
 #include <thread>
 
@@ -48,20 +46,6 @@ constexpr int RestartRequested = 81;
 QString Seconds(int ms) {
     const int seconds = (ms + 999) / 1000;
     return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
-}
-
-std::mutex sessionsMutex;
-std::vector<UnoSession*> sessions;
-bool sessionsInterrupted = false;
-
-int interruptPipe[2] = {-1, -1};
-
-void OnInterrupt(int signal) {
-    // Only a write here: the rest is done on the thread that reads the pipe.
-    const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(interruptPipe[1], &number, 1);
-    errno = saved;
 }
 
 }  // namespace
@@ -187,53 +171,17 @@ uno::Reference<uno::XComponentContext> LocalUnoContext() {
     return context;
 }
 
-int InterruptSessions() {
-    std::lock_guard<std::mutex> lock(sessionsMutex);
-    sessionsInterrupted = true;
-    for (UnoSession* session : sessions) session->Interrupt();
-    return int(sessions.size());
-}
-
-void TakeInterrupts(std::function<void(int signal, int sessions)> interrupted) {
-    if (pipe2(interruptPipe, O_CLOEXEC) != 0) {
-        throw RunTimeError(QStringLiteral("Interrupts cannot be taken: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    fcntl(interruptPipe[1], F_SETFL, O_NONBLOCK);
-    std::thread([interrupted = std::move(interrupted)] {
-        for (;;) {
-            unsigned char number = 0;
-            const ssize_t n = read(interruptPipe[0], &number, 1);
-            if (n == 1) {
-                interrupted(number, InterruptSessions());
-            } else if (n < 0 && errno != EINTR) {
-                return;
-            }
-        }
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
 UnoSession::UnoSession(SuiteSettings settings)
     : settings_(std::move(settings)),
       watchdog_(std::make_unique<Watchdog>([this](int limitMs) { GiveUp(limitMs); })) {
-    std::lock_guard<std::mutex> lock(sessionsMutex);
-    interrupted_ = sessionsInterrupted;
-    sessions.push_back(this);
+    interrupted_ = ListSession(*this);
 }
 
 UnoSession::~UnoSession() {
     // Still listed while it shuts down, so that an interrupt meanwhile waits for the clean-up
     // instead of ending the program before it.
     Shutdown();
-    {
-        std::lock_guard<std::mutex> lock(sessionsMutex);
-        std::erase(sessions, this);
-    }
+    UnlistSession(*this);
     watchdog_.reset();
 }
 

@@ -11,13 +11,13 @@
 #include <atomic>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "engine/OfficeSuite.h"
+#include "uno/Interrupts.h"
 #include "uno/SofficeProcess.h"
 #include "uno/SuitePipe.h"
 #include "uno/SuiteSettings.h"
@@ -138,15 +138,6 @@ private:
     css::uno::Reference<css::lang::XComponent> bridge_;
     std::unique_ptr<Watchdog> watchdog_;
 };
-
-/// Interrupts every session of the process (see UnoSession::Interrupt), and every session
-/// made later; gives how many there were.
-int InterruptSessions();
-
-/// From now on SIGINT, SIGTERM and SIGHUP interrupt every session, on a thread of their own,
-/// which then calls `interrupted` with the signal and the number of sessions interrupted.
-/// Called once, early in main.
-void TakeInterrupts(std::function<void(int signal, int sessions)> interrupted);
 
 /// The suite's own object behind one of ours; empty when there is none.
 css::uno::Reference<css::uno::XInterface> UnoObjectOf(const SuiteRef& ref);
