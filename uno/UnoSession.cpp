@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
-#include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -25,13 +24,12 @@
 #include <com/sun/star/frame/XDesktop.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <condition_variable>
 #include <cppuhelper/bootstrap.hxx>
 #include <cstdlib>
 #include <rtl/bootstrap.hxx>
-#include <thread>
 
 #include "base/RunTimeError.h"
+#include "uno/CallWatchdog.h"
 #include "uno/UnoStrings.h"
 
 using namespace css;
@@ -49,75 +47,6 @@ QString Seconds(int ms) {
 }
 
 }  // namespace
-
-// One thread per session that sleeps until the current call's deadline; arming it for a call
-// is a lock and a clock reading, and wakes it only when the new deadline comes sooner.
-class UnoSession::Watchdog {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    explicit Watchdog(std::function<void(int)> expired) : expired_(std::move(expired)) {}
-
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    int Arm(int limitMs) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const int previous = limitMs_;
-        limitMs_ = limitMs;
-        deadline_ = Clock::now() + std::chrono::milliseconds(limitMs);
-        if (!thread_.joinable()) {
-            thread_ = std::thread([this] { Run(); });
-        } else if (deadline_ < sleepsUntil_) {
-            wake_.notify_all();
-        }
-        return previous;
-    }
-
-    void Disarm(int previousMs) {
-        if (previousMs > 0) {
-            Arm(previousMs);
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        limitMs_ = 0;
-    }
-
-private:
-    void Run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_) {
-            if (limitMs_ == 0) {
-                sleepsUntil_ = Clock::time_point::max();
-                wake_.wait(lock);
-            } else if (Clock::now() >= deadline_) {
-                const int limit = limitMs_;
-                limitMs_ = 0;
-                lock.unlock();
-                expired_(limit);
-                lock.lock();
-            } else {
-                sleepsUntil_ = deadline_;
-                wake_.wait_until(lock, deadline_);
-            }
-        }
-    }
-
-    std::function<void(int)> expired_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    bool stopping_ = false;
-    int limitMs_ = 0;
-    Clock::time_point deadline_;
-    Clock::time_point sleepsUntil_ = Clock::time_point::max();
-};
 
 UnoSession::CallLimit::CallLimit(UnoSession& session)
     : CallLimit(session, session.settings_.CallTimeoutMs) {}
@@ -173,7 +102,7 @@ uno::Reference<uno::XComponentContext> LocalUnoContext() {
 
 UnoSession::UnoSession(SuiteSettings settings)
     : settings_(std::move(settings)),
-      watchdog_(std::make_unique<Watchdog>([this](int limitMs) { GiveUp(limitMs); })) {
+      watchdog_(std::make_unique<CallWatchdog>([this](int limitMs) { GiveUp(limitMs); })) {
     interrupted_ = ListSession(*this);
 }
 

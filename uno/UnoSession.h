@@ -26,6 +26,8 @@ class QTemporaryDir;
 
 namespace tessaly {
 
+class CallWatchdog;
+
 /// No office suite is installed: there is nothing to start.
 class SuiteNotInstalledError : public SuiteLostError {
 public:
@@ -86,7 +88,6 @@ public:
     };
 
 private:
-    class Watchdog;
     enum class Attempt { Connected, NothingThere, NoAnswer };
     struct LeftFile {
         QString Path;
@@ -136,7 +137,7 @@ private:
     // The bridge that the watchdog and Interrupt cut, from their threads.
     std::mutex bridgeMutex_;
     css::uno::Reference<css::lang::XComponent> bridge_;
-    std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<CallWatchdog> watchdog_;
 };
 
 /// The suite's own object behind one of ours; empty when there is none.
