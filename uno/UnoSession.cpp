@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -59,19 +58,6 @@ UnoSession::CallLimit::CallLimit(UnoSession& session, int limitMs)
 }
 
 UnoSession::CallLimit::~CallLimit() { session_.watchdog_->Disarm(previousMs_); }
-
-QString FindSoffice() {
-    const QStringList candidates = {
-        QStringLiteral(TESSALY_LO_PROGRAM_DIR "/soffice"),
-        QStandardPaths::findExecutable(QStringLiteral("soffice")),
-        QStandardPaths::findExecutable(QStringLiteral("libreoffice")),
-    };
-    for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (!candidate.isEmpty() && info.isFile() && info.isExecutable()) return candidate;
-    }
-    return {};
-}
 
 uno::Reference<uno::XComponentContext> LocalUnoContext() {
     static const uno::Reference<uno::XComponentContext> context = [] {
