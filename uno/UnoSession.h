@@ -2,7 +2,9 @@
 
 // The connection to the office suite, for the suite's own C++ API: the UNO implementation, the
 // programs that choose which suite they reach (the window, tessaly-join, the benchmark), and the
-// tests that build documents through the suite include this.
+// tests that build documents through the suite include this. It brings the interrupts and the
+// suite's pipe with it, since every program that holds a session takes interrupts and names
+// its suite's pipe.
 
 #include <sys/types.h>
 
