@@ -40,10 +40,4 @@ struct SuiteSettings {
 /// The suite's start program ("soffice"), or empty when none is installed.
 QString FindSoffice();
 
-/// The pipe name the desktop program uses for the user's suite.
-QString UserSuitePipeName();
-
-/// A pipe name for a private suite: the prefix and a random tail nobody can predict.
-QString PrivatePipeName(const QString& prefix);
-
 }  // namespace tessaly

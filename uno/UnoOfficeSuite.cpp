@@ -1,27 +1,13 @@
 #include "uno/UnoOfficeSuite.h"
 
-#include <langinfo.h>
-#include <limits.h>
-#include <rtl/tencinfo.h>
-#include <rtl/textenc.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QUrl>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
-#include <com/sun/star/document/FilterOptionsRequest.hpp>
-#include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
-#include <com/sun/star/document/XInteractionFilterOptions.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
@@ -30,76 +16,40 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/lang/XSingleComponentFactory.hpp>
-#include <com/sun/star/loader/XImplementationLoader.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
-#include <com/sun/star/sheet/ComplexReference.hpp>
-#include <com/sun/star/sheet/ExternalReference.hpp>
-#include <com/sun/star/sheet/FormulaToken.hpp>
-#include <com/sun/star/sheet/ReferenceFlags.hpp>
-#include <com/sun/star/sheet/SingleReference.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XCellRangeFormula.hpp>
-#include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
-#include <com/sun/star/sheet/XExternalDocLink.hpp>
-#include <com/sun/star/sheet/XExternalDocLinks.hpp>
-#include <com/sun/star/sheet/XExternalSheetCache.hpp>
-#include <com/sun/star/sheet/XFormulaTokens.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-#include <com/sun/star/table/CellAddress.hpp>
-#include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
-#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
-#include <com/sun/star/task/ErrorCodeRequest.hpp>
-#include <com/sun/star/task/XInteractionAbort.hpp>
-#include <com/sun/star/task/XInteractionApprove.hpp>
-#include <com/sun/star/task/XInteractionHandler.hpp>
-#include <com/sun/star/task/XInteractionRequest.hpp>
-#include <com/sun/star/task/XJob.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/ucb/IOErrorCode.hpp>
-#include <com/sun/star/ucb/InteractiveIOException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/exc_hlp.hxx>
-#include <cppuhelper/implbase1.hxx>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <rtl/ref.hxx>
 #include <vector>
 
 #include "base/RunTimeError.h"
-#include "engine/TextImport.h"
+#include "uno/ExternalReferences.h"
+#include "uno/FileOpening.h"
+#include "uno/SheetMoverClient.h"
+#include "uno/SheetShaping.h"
+#include "uno/UnoObjects.h"
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
 #include "uno/sheetmover/SheetAreas.h"
-#include "uno/sheetmover/SheetMoverProtocol.h"
 
 using namespace css;
 
 namespace tessaly {
 
-namespace {
-
-struct UnoObject : SuiteObject {
-    uno::Reference<uno::XInterface> Object;
-    // Set on service managers: the context that instances are created in.
-    uno::Reference<uno::XComponentContext> Context;
-};
-
 SuiteRef Wrap(const uno::Reference<uno::XInterface>& object,
-              const uno::Reference<uno::XComponentContext>& context = {}) {
+              const uno::Reference<uno::XComponentContext>& context) {
     if (!object.is()) return {};
     auto wrapped = std::make_shared<UnoObject>();
     wrapped->Object = object;
@@ -114,22 +64,6 @@ const UnoObject& Unwrap(const SuiteRef& ref, const char* what) {
             QStringLiteral("Object variable not set (no %1)").arg(QLatin1String(what)));
     }
     return *object;
-}
-
-template <typename Interface>
-uno::Reference<Interface> As(const SuiteRef& ref, const char* what) {
-    uno::Reference<Interface> typed(Unwrap(ref, what).Object, uno::UNO_QUERY);
-    if (!typed.is()) {
-        throw RunTimeError(
-            QStringLiteral("The %1 does not support this operation").arg(QLatin1String(what)));
-    }
-    return typed;
-}
-
-template <typename Interface>
-SuiteRef Need(const uno::Reference<Interface>& object, const QString& failure) {
-    if (!object.is()) throw RunTimeError(failure);
-    return Wrap(object);
 }
 
 uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
@@ -157,182 +91,6 @@ uno::Sequence<beans::PropertyValue> ToUno(const PropertyValues& values) {
     return result;
 }
 
-// The suite's messages end with the place in its own sources that raised them, which tells a
-// user nothing; some say nothing else. Those get a plain reason by the kind of failure.
-QString PlainReason(const QString& type, const QString& message) {
-    static const QRegularExpression sourcePlace(
-        QStringLiteral("\\s*\\bat\\s+\\.?/?[\\w./+-]+\\.(?:cxx|hxx|cpp|hpp|c|h):\\d+"));
-    const QString cleaned = QString(message).remove(sourcePlace).trimmed();
-    if (!cleaned.isEmpty()) return cleaned;
-    static const std::pair<const char*, const char*> known[] = {
-        {"NoSuchFilterRequest",
-         "it is not a spreadsheet, or not of a kind the office suite can open"},
-        {"IndexOutOfBoundsException", "a sheet index no longer exists"},
-        {"IllegalArgumentException", "the office suite refused the request"},
-        {"IOException", "the office suite could not read or write the file"},
-        {"NoSuchElementException", "a sheet or object it names no longer exists"},
-    };
-    for (const auto& [ending, reason] : known) {
-        if (type.endsWith(QLatin1String(ending))) return QLatin1String(reason);
-    }
-    return QStringLiteral("the office suite failed (%1)").arg(type.section(QLatin1Char('.'), -1));
-}
-
-QString InputOutputReason(ucb::IOErrorCode code) {
-    switch (code) {
-        case ucb::IOErrorCode_ACCESS_DENIED:
-            return QStringLiteral("permission denied");
-        case ucb::IOErrorCode_LOCKING_VIOLATION:
-            return QStringLiteral("it is locked by another program");
-        case ucb::IOErrorCode_NOT_EXISTING:
-        case ucb::IOErrorCode_NOT_EXISTING_PATH:
-            return QStringLiteral("it was not found");
-        case ucb::IOErrorCode_NAME_TOO_LONG:
-            return QStringLiteral("its name is too long");
-        case ucb::IOErrorCode_WRONG_FORMAT:
-            return QStringLiteral("it is not in a format the office suite reads");
-        default:
-            return QStringLiteral("it could not be read (input/output error %1)").arg(int(code));
-    }
-}
-
-// Answers the questions the suite would ask while it opens a file, so that a load never waits
-// on a person: import options are left as the suite proposes them, a file locked by someone
-// else is opened read-only (we only read it), and anything else (a password, whether to
-// repair a damaged file, an error box) is cancelled and remembered for the error report.
-class NeverAsk : public cppu::WeakImplHelper1<task::XInteractionHandler> {
-public:
-    void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
-        const uno::Any asked = request->getRequest();
-        const auto continuations = request->getContinuations();
-        const QString type = ToQString(asked.getValueTypeName());
-
-        if (document::FilterOptionsRequest options; asked >>= options) {
-            for (const auto& c : continuations) {
-                const uno::Reference<document::XInteractionFilterOptions> accept(c, uno::UNO_QUERY);
-                if (accept.is()) {
-                    accept->setFilterOptions(options.rProperties);
-                    accept->select();
-                    return;
-                }
-            }
-        }
-        if (type.endsWith(QLatin1String("LockedDocumentRequest"))) {
-            if (Select<task::XInteractionApprove>(continuations)) return;
-        }
-
-        QString what;
-        if (type.contains(QLatin1String("PasswordRequest"))) {
-            what = QStringLiteral("it is protected by a password");
-        } else if (type.contains(QLatin1String("BrokenPackageRequest"))) {
-            what = QStringLiteral("it is damaged and would need to be repaired");
-        } else if (ucb::InteractiveIOException io; asked >>= io) {
-            what = InputOutputReason(io.Code);
-        } else if (task::ErrorCodeRequest code; asked >>= code) {
-            what = QStringLiteral("the office suite could not read it (error code 0x%1)")
-                       .arg(quint32(code.ErrCode), 0, 16);
-        } else if (uno::Exception e; asked >>= e) {
-            what = PlainReason(type, ToQString(e.Message));
-        } else {
-            what = type;
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (asked_.isEmpty()) asked_ = what;
-        }
-        Select<task::XInteractionAbort>(continuations);
-    }
-    QString Asked() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return asked_;
-    }
-
-private:
-    template <typename Continuation>
-    static bool Select(
-        const uno::Sequence<uno::Reference<task::XInteractionContinuation>>& continuations) {
-        for (const auto& c : continuations) {
-            const uno::Reference<Continuation> chosen(c, uno::UNO_QUERY);
-            if (chosen.is()) {
-                chosen->select();
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::mutex mutex_;
-    QString asked_;
-};
-
-QString LocalPathOf(const QString& url) {
-    const QUrl parsed(url);
-    return parsed.isLocalFile() ? parsed.toLocalFile() : QString();
-}
-
-struct FormulaCell {
-    sal_Int32 Column;
-    sal_Int32 Row;
-    QString Formula;
-};
-
-// The formula cells of a range that `wanted` picks, by their formulas in the API's own grammar
-// (English function names, whatever language the user's suite speaks). Only the cells that
-// hold formulas cross the connection.
-std::vector<FormulaCell> FormulaCellsOf(const uno::Reference<table::XCellRange>& range,
-                                        const std::function<bool(const QString&)>& wanted,
-                                        bool firstOnly) {
-    std::vector<FormulaCell> found;
-    const uno::Reference<sheet::XCellRangesQuery> query(range, uno::UNO_QUERY_THROW);
-    const uno::Reference<table::XCellRange> sheet(
-        uno::Reference<sheet::XSheetCellRange>(range, uno::UNO_QUERY_THROW)->getSpreadsheet(),
-        uno::UNO_QUERY_THROW);
-    const auto formulaCells = query->queryContentCells(sheet::CellFlags::FORMULA);
-    if (!formulaCells.is()) return found;
-    for (const table::CellRangeAddress& a : formulaCells->getRangeAddresses()) {
-        const uno::Reference<sheet::XCellRangeFormula> part(
-            sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
-            uno::UNO_QUERY_THROW);
-        const auto rows = part->getFormulaArray();
-        for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
-            for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
-                const QString formula = ToQString(rows[r][c]);
-                if (!wanted(formula)) continue;
-                found.push_back({a.StartColumn + c, a.StartRow + r, formula});
-                if (firstOnly) return found;
-            }
-        }
-    }
-    return found;
-}
-
-uno::Reference<sheet::XExternalDocLinks> ExternalDocLinksOf(
-    const uno::Reference<uno::XInterface>& document) {
-    const uno::Reference<beans::XPropertySet> properties(document, uno::UNO_QUERY_THROW);
-    return uno::Reference<sheet::XExternalDocLinks>(
-        properties->getPropertyValue("ExternalDocLinks"), uno::UNO_QUERY_THROW);
-}
-
-// A relative row of a reference to another file, seen from a cell `rowsDown` rows lower, made
-// to lead to the same row as before: that file did not move with the block.
-void KeepRow(sheet::SingleReference& reference, sal_Int32 rowsDown) {
-    if (reference.Flags & sheet::ReferenceFlags::ROW_RELATIVE) reference.RelativeRow -= rowsDown;
-}
-
-bool NamesOtherSheet(const sheet::SingleReference& reference) {
-    return (reference.Flags & sheet::ReferenceFlags::SHEET_3D) != 0;
-}
-
-// Longer than the system takes: the suite would only say that it found no such file.
-bool PathIsTooLong(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    if (native.size() >= PATH_MAX) return true;
-    for (const QByteArray& name : native.split('/')) {
-        if (name.size() > NAME_MAX) return true;
-    }
-    return false;
-}
-
 void Append(uno::Sequence<beans::PropertyValue>& arguments, const char* name,
             const uno::Any& value) {
     const sal_Int32 at = arguments.getLength();
@@ -340,25 +98,6 @@ void Append(uno::Sequence<beans::PropertyValue>& arguments, const char* name,
     arguments.getArray()[at].Name = rtl::OUString::createFromAscii(name);
     arguments.getArray()[at].Value = value;
 }
-
-// The text import's options: the separator, double quotes around fields, the character set,
-// from the first line, and otherwise the suite's own defaults (numbers as the locale writes
-// them, no guessing of dates other than ISO ones and of currencies).
-QString TextFilterOptions(const TextImport& text) {
-    rtl_TextEncoding encoding = RTL_TEXTENCODING_UTF8;
-    if (text.TextEncoding == TextImport::Encoding::Legacy) {
-        // What a file that is not UTF-8 most likely is: the locale's code page, unless that is
-        // UTF-8 or plain ASCII, which the file is not; then the usual Western one.
-        encoding = rtl_getTextEncodingFromUnixCharset(nl_langinfo(CODESET));
-        if (encoding == RTL_TEXTENCODING_DONTKNOW || encoding == RTL_TEXTENCODING_UTF8 ||
-            encoding == RTL_TEXTENCODING_ASCII_US) {
-            encoding = RTL_TEXTENCODING_MS_1252;
-        }
-    }
-    return QStringLiteral("%1,34,%2,1,,,false,false").arg(int(text.Separator)).arg(int(encoding));
-}
-
-}  // namespace
 
 uno::Reference<uno::XInterface> UnoObjectOf(const SuiteRef& ref) {
     const auto* object = dynamic_cast<const UnoObject*>(ref.get());
@@ -368,11 +107,6 @@ uno::Reference<uno::XInterface> UnoObjectOf(const SuiteRef& ref) {
 struct UnoOfficeSuite::RowCountCache {
     uno::Reference<uno::XInterface> Controller;
     sal_Int32 Rows = 0;
-};
-
-struct UnoOfficeSuite::SheetMover {
-    bool Tried = false;
-    uno::Reference<task::XJob> Job;
 };
 
 UnoOfficeSuite::UnoOfficeSuite(std::shared_ptr<UnoSession> session)
@@ -450,59 +184,14 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
                                               const QString& targetFrameName,
                                               std::int16_t searchFlags,
                                               const PropertyValues& arguments) {
-    const QString path = LocalPathOf(url);
-    const QString shown = path.isEmpty() ? url : path;
-    if (!path.isEmpty() && PathIsTooLong(path)) {
-        throw FileError(QStringLiteral("File name too long for the system: %1").arg(path),
-                        QStringLiteral("file name too long for the system"));
-    }
-    // Nobody may be there to answer the suite's questions; linked data is not fetched.
-    const rtl::Reference<NeverAsk> handler(new NeverAsk);
-    uno::Sequence<beans::PropertyValue> unoArguments = ToUno(arguments);
-    Append(unoArguments, "InteractionHandler",
-           uno::Any(uno::Reference<task::XInteractionHandler>(handler.get())));
-    Append(unoArguments, "UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE));
-    // What we open is ours for a moment only: it stays off the user's recent documents.
-    Append(unoArguments, "PickListEntry", uno::Any(false));
-    if (!path.isEmpty()) {
-        // Inputs are only read: opened read-only, they get no lock file beside them (which an
-        // interrupted run would leave behind), open in read-only folders, and open although
-        // someone else's lock file is there.
-        Append(unoArguments, "ReadOnly", uno::Any(true));
-        if (const std::optional<TextImport> text = TextImportFor(path)) {
-            Append(unoArguments, "FilterName",
-                   uno::Any(rtl::OUString("Text - txt - csv (StarCalc)")));
-            Append(unoArguments, "FilterOptions", uno::Any(ToOUString(TextFilterOptions(*text))));
-        }
-    }
+    const FileOpening opening(url, arguments);
     try {
-        return Translate("loadComponentFromURL", [&] {
-            const auto loader = As<frame::XComponentLoader>(desktop, "desktop");
-            const auto document = loader->loadComponentFromURL(
-                ToOUString(url), ToOUString(targetFrameName), searchFlags, unoArguments);
-            if (!document.is()) {
-                throw FileError(
-                    QStringLiteral("The office suite opened no document for %1").arg(shown),
-                    QStringLiteral("the office suite opened no document"));
-            }
-            return Wrap(document);
-        });
+        return Translate("loadComponentFromURL",
+                         [&] { return opening.Load(desktop, targetFrameName, searchFlags); });
     } catch (const SuiteLostError&) {
         throw;
     } catch (const RunTimeError& e) {
-        if (!path.isEmpty() && !QFileInfo::exists(path)) {
-            throw FileError(QStringLiteral("File not found: %1").arg(path),
-                            QStringLiteral("not found"));
-        }
-        if (!path.isEmpty() && !QFileInfo(path).isReadable()) {
-            throw FileError(QStringLiteral("Permission denied: %1").arg(path),
-                            QStringLiteral("permission denied"));
-        }
-        const QString asked = handler->Asked();
-        if (!asked.isEmpty())
-            throw FileError(QStringLiteral("Could not open %1: %2").arg(shown, asked), asked);
-        throw FileError(QStringLiteral("Could not open %1: %2").arg(shown, e.Description()),
-                        ReasonOf(e));
+        throw opening.Failure(e);
     }
 }
 
@@ -680,28 +369,11 @@ void UnoOfficeSuite::enableAutomaticCalculation(const SuiteRef& document, bool e
 }
 
 QString UnoOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& regularExpression) {
-    return Translate("FindFormula", [&] {
-        const auto spreadsheet = As<sheet::XSpreadsheet>(sheet, "sheet");
-        const uno::Reference<sheet::XUsedAreaCursor> cursor(spreadsheet->createCursor(),
-                                                            uno::UNO_QUERY_THROW);
-        cursor->gotoEndOfUsedArea(false);
-        const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
-                             ->getRangeAddress();
-        const QRegularExpression pattern(regularExpression,
-                                         QRegularExpression::CaseInsensitiveOption);
-        const auto found = FormulaCellsOf(
-            spreadsheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow),
-            [&](const QString& formula) { return pattern.match(formula).hasMatch(); }, true);
-        return found.empty() ? QString() : found.front().Formula;
-    });
+    return Translate("FindFormula", [&] { return FirstFormulaMatching(sheet, regularExpression); });
 }
 
 bool UnoOfficeSuite::HasExternalReferences(const SuiteRef& document) {
-    return Translate("HasExternalReferences", [&] {
-        const uno::Reference<container::XIndexAccess> links(
-            ExternalDocLinksOf(Unwrap(document, "document").Object), uno::UNO_QUERY_THROW);
-        return links->getCount() > 0;
-    });
+    return Translate("HasExternalReferences", [&] { return LinksToOtherFiles(document); });
 }
 
 void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
@@ -709,126 +381,7 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
                                             const SuiteRef& targetController,
                                             std::int32_t targetRow) {
     Translate("KeepExternalReferences", [&] {
-        const auto sourceLinks = ExternalDocLinksOf(Unwrap(sourceDocument, "document").Object);
-        const auto targetDocument =
-            As<frame::XController>(targetController, "controller")->getModel();
-        const auto targetLinks = ExternalDocLinksOf(targetDocument);
-
-        // The joined document gets the same links, and the values the source holds for them,
-        // so that the formulas show what they showed there without any file being read.
-        std::map<sal_Int32, sal_Int32> linkIndex;
-        std::map<sal_Int32, bool> linkIsLocal;
-        for (const rtl::OUString& url : sourceLinks->getElementNames()) {
-            const uno::Reference<sheet::XExternalDocLink> from(sourceLinks->getByName(url),
-                                                               uno::UNO_QUERY_THROW);
-            const auto to = targetLinks->addDocLink(url);
-            linkIndex[from->getTokenIndex()] = to->getTokenIndex();
-            linkIsLocal[from->getTokenIndex()] = url.startsWithIgnoreAsciiCase("file:");
-            for (const rtl::OUString& sheetName : from->getElementNames()) {
-                const uno::Reference<sheet::XExternalSheetCache> values(from->getByName(sheetName),
-                                                                        uno::UNO_QUERY_THROW);
-                const auto copy = to->addSheetCache(sheetName, false);
-                for (const sal_Int32 row : values->getAllRows()) {
-                    for (const sal_Int32 column : values->getAllColumns(row)) {
-                        copy->setCellValue(column, row, values->getCellValue(column, row));
-                    }
-                }
-            }
-        }
-
-        const uno::Reference<table::XCellRange> block(Unwrap(sourceBlock, "cell range").Object,
-                                                      uno::UNO_QUERY_THROW);
-        const uno::Reference<table::XCellRange> sourceSheet(
-            uno::Reference<sheet::XSheetCellRange>(block, uno::UNO_QUERY_THROW)->getSpreadsheet(),
-            uno::UNO_QUERY_THROW);
-        const uno::Reference<table::XCellRange> targetSheet(
-            As<sheet::XSpreadsheetView>(targetController, "controller")->getActiveSheet(),
-            uno::UNO_QUERY_THROW);
-        const auto cells = FormulaCellsOf(
-            block, [](const QString& formula) { return formula.contains(QLatin1String("'#")); },
-            false);
-
-        int leftAsPasted = 0;
-        int elsewhere = 0;
-        std::vector<uno::Reference<table::XCell>> restored;
-        for (const FormulaCell& cell : cells) {
-            const uno::Reference<sheet::XFormulaTokens> source(
-                sourceSheet->getCellByPosition(cell.Column, cell.Row), uno::UNO_QUERY_THROW);
-            uno::Sequence<sheet::FormulaToken> tokens = source->getTokens();
-            bool keepable = true;
-            bool local = true;
-            for (sal_Int32 t = 0; t < tokens.getLength(); ++t) {
-                sheet::FormulaToken& token = tokens.getArray()[t];
-                sheet::ExternalReference external;
-                sheet::SingleReference single;
-                sheet::ComplexReference complex;
-                if (token.Data >>= external) {
-                    const auto index = linkIndex.find(external.Index);
-                    if (index == linkIndex.end()) {
-                        keepable = false;
-                        break;
-                    }
-                    external.Index = index->second;
-                    local = local && linkIsLocal[index->first];
-                    if (external.Reference >>= single) {
-                        KeepRow(single, targetRow);
-                        external.Reference <<= single;
-                    } else if (external.Reference >>= complex) {
-                        KeepRow(complex.Reference1, targetRow);
-                        KeepRow(complex.Reference2, targetRow);
-                        external.Reference <<= complex;
-                    }
-                    token.Data <<= external;
-                } else if (((token.Data >>= single) && NamesOtherSheet(single)) ||
-                           ((token.Data >>= complex) && (NamesOtherSheet(complex.Reference1) ||
-                                                         NamesOtherSheet(complex.Reference2)))) {
-                    // A reference to another sheet of the source has no place of its own in the
-                    // joined document; the paste has made it a reference to the source file.
-                    keepable = false;
-                    break;
-                }
-            }
-            if (!keepable) {
-                ++leftAsPasted;
-                continue;
-            }
-            const uno::Reference<table::XCell> target =
-                targetSheet->getCellByPosition(cell.Column, targetRow + cell.Row);
-            uno::Reference<sheet::XFormulaTokens>(target, uno::UNO_QUERY_THROW)->setTokens(tokens);
-            if (local) {
-                restored.push_back(target);
-            } else {
-                ++elsewhere;
-            }
-        }
-
-        // A formula set through the API has no result until it is calculated, and while the
-        // joined document calculates nothing by itself it would show 0. Calculated now, it
-        // reads the values copied above; the suite also looks at the file it refers to, which
-        // is harmless for a local file and a fetch for any other.
-        if (!restored.empty()) {
-            const uno::Reference<sheet::XCalculatable> calculation(targetDocument,
-                                                                   uno::UNO_QUERY_THROW);
-            const bool automatic = calculation->isAutomaticCalculationEnabled();
-            if (!automatic) calculation->enableAutomaticCalculation(true);
-            for (const auto& cell : restored) cell->getValue();
-            if (!automatic) calculation->enableAutomaticCalculation(false);
-        }
-        QStringList lost;
-        if (leftAsPasted > 0) {
-            lost << QStringLiteral(
-                        "%1 of its formulas refer both to other files and to other sheets, and "
-                        "were left as the paste made them, pointing to the wrong cells")
-                        .arg(leftAsPasted);
-        }
-        if (elsewhere > 0) {
-            lost << QStringLiteral(
-                        "%1 of its formulas refer to documents on other computers: they keep "
-                        "their formulas but show no value, since calculating them would fetch "
-                        "those documents")
-                        .arg(elsewhere);
-        }
-        if (!lost.isEmpty()) throw RunTimeError(lost.join(QStringLiteral("; ")));
+        KeepReferencesToOtherFiles(sourceDocument, sourceBlock, targetController, targetRow);
     });
 }
 
@@ -871,29 +424,12 @@ std::int64_t UnoOfficeSuite::StatedCellCount(const SuiteRef& document) {
 
 bool UnoOfficeSuite::HasSheetMover() {
     const SuiteSettings& settings = session_->Settings();
-    // Never into a user's suite: code of ours runs inside the suite we started for ourselves.
-    if (settings.SuiteMode != SuiteSettings::Mode::PrivateHeadless ||
-        settings.SheetMoverLibrary.isEmpty()) {
-        return false;
-    }
+    if (!SheetMoverAllowed(settings)) return false;
     if (!sheetMover_->Tried) {
         sheetMover_->Tried = true;
         try {
             sheetMover_->Job = Translate("loading the sheet mover", [&] {
-                const auto context = session_->Context();
-                const uno::Reference<loader::XImplementationLoader> loader(
-                    context->getServiceManager()->createInstanceWithContext(
-                        "com.sun.star.loader.SharedLibrary", context),
-                    uno::UNO_QUERY_THROW);
-                const uno::Reference<lang::XSingleComponentFactory> factory(
-                    loader->activate(
-                        rtl::OUString::createFromAscii(sheetmover::ImplementationName), {},
-                        ToOUString(QString::fromLatin1(
-                            QUrl::fromLocalFile(settings.SheetMoverLibrary).toEncoded())),
-                        {}),
-                    uno::UNO_QUERY_THROW);
-                return uno::Reference<task::XJob>(factory->createInstanceWithContext(context),
-                                                  uno::UNO_QUERY_THROW);
+                return LoadSheetMover(session_->Context(), settings.SheetMoverLibrary);
             });
         } catch (const SuiteLostError&) {
             throw;
@@ -910,158 +446,39 @@ SheetsMoved UnoOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocumen
                                                    const std::vector<std::int32_t>& take) {
     return Translate("MoveSheetsBySheetMover", [&] {
         if (!HasSheetMover()) throw RunTimeError(QStringLiteral("The sheet mover is not loaded"));
-        const auto named = [](const char* name, const uno::Any& value) {
-            return beans::NamedValue(rtl::OUString::createFromAscii(name), value);
-        };
-        const std::vector<beans::NamedValue> arguments = {
-            named(sheetmover::Source, uno::Any(As<frame::XModel>(sourceDocument, "document"))),
-            named(sheetmover::Target, uno::Any(As<frame::XModel>(targetDocument, "document"))),
-            named(sheetmover::NextRow, uno::Any(sal_Int32(place.NextRow))),
-            named(sheetmover::BelowMergedCells, uno::Any(sal_Int32(place.BelowMergedCells))),
-            named(sheetmover::Full, uno::Any(place.Full)),
-            named(sheetmover::Take,
-                  uno::Any(uno::Sequence<sal_Int32>(take.data(), sal_Int32(take.size())))),
-        };
-        uno::Sequence<beans::NamedValue> results;
-        if (!(sheetMover_->Job->execute(uno::Sequence<beans::NamedValue>(
-                  arguments.data(), sal_Int32(arguments.size()))) >>= results)) {
-            throw RunTimeError(QStringLiteral("The sheet mover gave no answer"));
-        }
-        const auto result = [&](const char* name) {
-            for (const beans::NamedValue& value : results) {
-                if (value.Name.equalsAscii(name)) return value.Value;
-            }
-            throw RunTimeError(
-                QStringLiteral("The sheet mover's answer lacks %1").arg(QLatin1String(name)));
-        };
-        SheetsMoved moved;
-        result(sheetmover::NextRow) >>= moved.Place.NextRow;
-        result(sheetmover::BelowMergedCells) >>= moved.Place.BelowMergedCells;
-        result(sheetmover::Full) >>= moved.Place.Full;
-        result(sheetmover::RowCount) >>= moved.Place.RowCount;
-        uno::Sequence<rtl::OUString> names;
-        uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes;
-        result(sheetmover::Names) >>= names;
-        result(sheetmover::EndColumns) >>= endColumns;
-        result(sheetmover::EndRows) >>= endRows;
-        result(sheetmover::Rows) >>= rows;
-        result(sheetmover::Outcomes) >>= outcomes;
-        for (sal_Int32 i = 0; i < names.getLength(); ++i) {
-            MovedSheet sheet;
-            sheet.Name = ToQString(names[i]);
-            sheet.UsedArea = CellRangeAddress{0, 0, endColumns[i], endRows[i]};
-            sheet.Row = rows[i];
-            sheet.Result = outcomes[i] == sheetmover::Pasted       ? MovedSheet::Outcome::Pasted
-                           : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
-                                                                   : MovedSheet::Outcome::SheetFull;
-            moved.Sheets.push_back(sheet);
-        }
-        return moved;
+        return MoveSheetsByJob(sheetMover_->Job, sourceDocument, targetDocument, place, take);
     });
 }
-
-namespace {
-table::CellRangeAddress ToUno(const SuiteRef& sheet, const CellRangeAddress& range) {
-    table::CellRangeAddress address;
-    address.Sheet = uno::Reference<sheet::XCellRangeAddressable>(Unwrap(sheet, "sheet").Object,
-                                                                 uno::UNO_QUERY_THROW)
-                        ->getRangeAddress()
-                        .Sheet;
-    address.StartColumn = range.StartColumn;
-    address.StartRow = range.StartRow;
-    address.EndColumn = range.EndColumn;
-    address.EndRow = range.EndRow;
-    return address;
-}
-}  // namespace
 
 QStringList UnoOfficeSuite::SheetNames(const SuiteRef& document) {
-    return Translate("SheetNames", [&] {
-        const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(
-            Unwrap(document, "document").Object, uno::UNO_QUERY_THROW);
-        QStringList names;
-        for (const rtl::OUString& name : spreadsheet->getSheets()->getElementNames()) {
-            names << ToQString(name);
-        }
-        return names;
-    });
+    return Translate("SheetNames", [&] { return shaping::SheetNames(document); });
 }
 
 std::vector<QStringList> UnoOfficeSuite::CellTexts(const SuiteRef& sheet,
                                                    const CellRangeAddress& range) {
-    return Translate("CellTexts", [&] {
-        // The shown texts, not the formulas: a header may be calculated.
-        const uno::Reference<table::XCellRange> shown =
-            As<table::XCellRange>(sheet, "sheet")
-                ->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
-                                         range.EndRow);
-        std::vector<QStringList> rows;
-        for (sal_Int32 r = 0; r <= range.EndRow - range.StartRow; ++r) {
-            QStringList texts;
-            for (sal_Int32 c = 0; c <= range.EndColumn - range.StartColumn; ++c) {
-                texts << ToQString(uno::Reference<text::XTextRange>(shown->getCellByPosition(c, r),
-                                                                    uno::UNO_QUERY_THROW)
-                                       ->getString());
-            }
-            rows.push_back(texts);
-        }
-        return rows;
-    });
+    return Translate("CellTexts", [&] { return shaping::CellTexts(sheet, range); });
 }
 
 void UnoOfficeSuite::RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
-    Translate("RemoveRows", [&] {
-        As<table::XColumnRowRange>(sheet, "sheet")->getRows()->removeByIndex(row, count);
-    });
+    Translate("RemoveRows", [&] { shaping::RemoveRows(sheet, row, count); });
 }
 
 void UnoOfficeSuite::InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) {
-    Translate("InsertColumns", [&] {
-        As<table::XColumnRowRange>(sheet, "sheet")->getColumns()->insertByIndex(column, count);
-    });
+    Translate("InsertColumns", [&] { shaping::InsertColumns(sheet, column, count); });
 }
 
 void UnoOfficeSuite::moveRange(const SuiteRef& sheet, const CellRangeAddress& source,
                                std::int32_t column, std::int32_t row) {
-    Translate("moveRange", [&] {
-        const table::CellRangeAddress from = ToUno(sheet, source);
-        table::CellAddress to;
-        to.Sheet = from.Sheet;
-        to.Column = column;
-        to.Row = row;
-        As<sheet::XCellRangeMovement>(sheet, "sheet")->moveRange(to, from);
-    });
+    Translate("moveRange", [&] { shaping::moveRange(sheet, source, column, row); });
 }
 
 void UnoOfficeSuite::FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
                               std::int32_t lastRow, const QString& text) {
-    Translate("FillText", [&] {
-        const uno::Reference<sheet::XCellRangeData> cells(
-            As<table::XCellRange>(sheet, "sheet")
-                ->getCellRangeByPosition(column, firstRow, column, lastRow),
-            uno::UNO_QUERY_THROW);
-        const uno::Any value(ToOUString(text));
-        uno::Sequence<uno::Sequence<uno::Any>> rows(lastRow - firstRow + 1);
-        for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
-            rows.getArray()[r] = uno::Sequence<uno::Any>(&value, 1);
-        }
-        cells->setDataArray(rows);
-    });
+    Translate("FillText", [&] { shaping::FillText(sheet, column, firstRow, lastRow, text); });
 }
 
 void UnoOfficeSuite::FormulasToValues(const SuiteRef& sheet) {
-    Translate("FormulasToValues", [&] {
-        const auto formulas = As<sheet::XCellRangesQuery>(sheet, "sheet")
-                                  ->queryContentCells(sheet::CellFlags::FORMULA);
-        if (!formulas.is()) return;
-        const auto cells = As<table::XCellRange>(sheet, "sheet");
-        for (const table::CellRangeAddress& a : formulas->getRangeAddresses()) {
-            const uno::Reference<sheet::XCellRangeData> range(
-                cells->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
-                uno::UNO_QUERY_THROW);
-            range->setDataArray(range->getDataArray());
-        }
-    });
+    Translate("FormulasToValues", [&] { shaping::FormulasToValues(sheet); });
 }
 
 }  // namespace tessaly

@@ -10,6 +10,7 @@
 namespace tessaly {
 
 class UnoSession;
+struct SheetMover;
 
 /// The office-suite operations carried out by LibreOffice through its C++ API.
 class UnoOfficeSuite : public OfficeSuite, public DocumentStore {
@@ -87,7 +88,6 @@ private:
     struct RowCountCache;
     std::unique_ptr<RowCountCache> rowCounts_;
     // The sheet mover, once loaded into the suite.
-    struct SheetMover;
     std::unique_ptr<SheetMover> sheetMover_;
 };
 

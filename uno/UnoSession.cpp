@@ -1,24 +1,16 @@
 #include "uno/UnoSession.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
-#include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -31,14 +23,12 @@
 #include <com/sun/star/frame/XDesktop.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <condition_variable>
 #include <cppuhelper/bootstrap.hxx>
 #include <cstdlib>
-#include <cstring>
 #include <rtl/bootstrap.hxx>
-#include <thread>
 
 #include "base/RunTimeError.h"
+#include "uno/CallWatchdog.h"
 #include "uno/UnoStrings.h"
 
 using namespace css;
@@ -55,148 +45,7 @@ QString Seconds(int ms) {
     return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
 }
 
-// The name an id has in the user or the group database; empty when it has none.
-template <typename Entry, typename Id>
-QString NameIn(int (*lookUp)(Id, Entry*, char*, size_t, Entry**), Id id, char* Entry::*name) {
-    std::vector<char> buffer(16384);
-    Entry entry{};
-    Entry* found = nullptr;
-    if (lookUp(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-        return QString::fromLocal8Bit(found->*name);
-    }
-    return {};
-}
-
-QString UserName(uid_t uid) { return NameIn(getpwuid_r, uid, &passwd::pw_name); }
-
-QString GroupName(gid_t gid) { return NameIn(getgrgid_r, gid, &group::gr_name); }
-
-QString OwnerText(uid_t uid) {
-    const QString name = UserName(uid);
-    return name.isEmpty() ? QStringLiteral("the user with uid %1").arg(uid)
-                          : QStringLiteral("the user %1 (uid %2)").arg(name).arg(uid);
-}
-
-// The paths of the sockets that the processes of one process group hold open.
-QStringList SocketPathsOfGroup(pid_t group) {
-    QSet<QByteArray> inodes;
-    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        const QString folder = processes.next();
-        QFile stat(folder + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // The name field may hold spaces and brackets; the fields after it do not.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 3 || fields[2].toInt() != group) continue;
-        QDirIterator descriptors(folder + QStringLiteral("/fd"), QDir::Files | QDir::System);
-        while (descriptors.hasNext()) {
-            // A socket shows as "socket:[inode]", the inode /proc/net/unix lists it under.
-            char target[64] = {};
-            const ssize_t n = readlink(QFile::encodeName(descriptors.next()).constData(), target,
-                                       sizeof(target) - 1);
-            const QByteArray text(target, n > 0 ? int(n) : 0);
-            if (text.startsWith("socket:[") && text.endsWith(']')) inodes << text.mid(8).chopped(1);
-        }
-    }
-    QStringList paths;
-    QFile table(QStringLiteral("/proc/net/unix"));
-    if (!table.open(QIODevice::ReadOnly)) return paths;
-    table.readLine();  // the heading
-    while (!table.atEnd()) {
-        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        if (fields.size() >= 8 && inodes.contains(fields[6]) && fields[7].startsWith('/')) {
-            const QString path = QFile::decodeName(fields[7]);
-            if (!paths.contains(path)) paths << path;
-        }
-    }
-    return paths;
-}
-
-std::mutex sessionsMutex;
-std::vector<UnoSession*> sessions;
-bool sessionsInterrupted = false;
-
-int interruptPipe[2] = {-1, -1};
-
-void OnInterrupt(int signal) {
-    // Only a write here: the rest is done on the thread that reads the pipe.
-    const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(interruptPipe[1], &number, 1);
-    errno = saved;
-}
-
 }  // namespace
-
-// One thread per session that sleeps until the current call's deadline; arming it for a call
-// is a lock and a clock reading, and wakes it only when the new deadline comes sooner.
-class UnoSession::Watchdog {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    explicit Watchdog(std::function<void(int)> expired) : expired_(std::move(expired)) {}
-
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    int Arm(int limitMs) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const int previous = limitMs_;
-        limitMs_ = limitMs;
-        deadline_ = Clock::now() + std::chrono::milliseconds(limitMs);
-        if (!thread_.joinable()) {
-            thread_ = std::thread([this] { Run(); });
-        } else if (deadline_ < sleepsUntil_) {
-            wake_.notify_all();
-        }
-        return previous;
-    }
-
-    void Disarm(int previousMs) {
-        if (previousMs > 0) {
-            Arm(previousMs);
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        limitMs_ = 0;
-    }
-
-private:
-    void Run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_) {
-            if (limitMs_ == 0) {
-                sleepsUntil_ = Clock::time_point::max();
-                wake_.wait(lock);
-            } else if (Clock::now() >= deadline_) {
-                const int limit = limitMs_;
-                limitMs_ = 0;
-                lock.unlock();
-                expired_(limit);
-                lock.lock();
-            } else {
-                sleepsUntil_ = deadline_;
-                wake_.wait_until(lock, deadline_);
-            }
-        }
-    }
-
-    std::function<void(int)> expired_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    bool stopping_ = false;
-    int limitMs_ = 0;
-    Clock::time_point deadline_;
-    Clock::time_point sleepsUntil_ = Clock::time_point::max();
-};
 
 UnoSession::CallLimit::CallLimit(UnoSession& session)
     : CallLimit(session, session.settings_.CallTimeoutMs) {}
@@ -209,66 +58,6 @@ UnoSession::CallLimit::CallLimit(UnoSession& session, int limitMs)
 }
 
 UnoSession::CallLimit::~CallLimit() { session_.watchdog_->Disarm(previousMs_); }
-
-QString FindSoffice() {
-    const QStringList candidates = {
-        QStringLiteral(TESSALY_LO_PROGRAM_DIR "/soffice"),
-        QStandardPaths::findExecutable(QStringLiteral("soffice")),
-        QStandardPaths::findExecutable(QStringLiteral("libreoffice")),
-    };
-    for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (!candidate.isEmpty() && info.isFile() && info.isExecutable()) return candidate;
-    }
-    return {};
-}
-
-QString UserSuitePipeName() { return QStringLiteral("tessaly-%1").arg(getuid()); }
-
-QString PrivatePipeName(const QString& prefix) {
-    const quint64 tail = QRandomGenerator::system()->generate64();
-    return prefix + QStringLiteral("-%1").arg(tail, 16, 16, QLatin1Char('0'));
-}
-
-QString SuitePipePath(const QString& pipeName) {
-    // Where the suite's runtime puts its pipes: /tmp, or /var/tmp when /tmp is not writable.
-    const char* folder = access("/tmp", W_OK) == 0 ? "/tmp" : "/var/tmp";
-    return QStringLiteral("%1/OSL_PIPE_%2_%3")
-        .arg(QLatin1String(folder))
-        .arg(getuid())
-        .arg(pipeName);
-}
-
-std::optional<PipeFile> CheckSuitePipe(const QString& path) {
-    struct stat status {};
-    if (lstat(QFile::encodeName(path).constData(), &status) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw SuiteLostError(
-            QStringLiteral("LibreOffice's pipe %1 cannot be checked (%2), so it was not used")
-                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    const QString refused = QStringLiteral(
-        "LibreOffice's pipe %1 %2; it was not used, since whoever made it could read and answer "
-        "everything sent to it. Remove it, or ask its owner to.");
-    if (status.st_uid != getuid()) {
-        throw SuiteLostError(refused.arg(
-            path, QStringLiteral("belongs to %1, not to you").arg(OwnerText(status.st_uid))));
-    }
-    if (!S_ISSOCK(status.st_mode)) {
-        throw SuiteLostError(refused.arg(path, QStringLiteral("is not a socket")));
-    }
-    const QString mode = QStringLiteral("%1").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    if (status.st_mode & S_IWOTH) {
-        throw SuiteLostError(
-            refused.arg(path, QStringLiteral("can be written by every user (mode %1)").arg(mode)));
-    }
-    if ((status.st_mode & S_IWGRP) && GroupName(status.st_gid) != UserName(getuid())) {
-        throw SuiteLostError(
-            refused.arg(path, QStringLiteral("can be written by the group %1 (mode %2)")
-                                  .arg(GroupName(status.st_gid), mode)));
-    }
-    return PipeFile{status.st_dev, status.st_ino};
-}
 
 uno::Reference<uno::XComponentContext> LocalUnoContext() {
     static const uno::Reference<uno::XComponentContext> context = [] {
@@ -297,53 +86,17 @@ uno::Reference<uno::XComponentContext> LocalUnoContext() {
     return context;
 }
 
-int InterruptSessions() {
-    std::lock_guard<std::mutex> lock(sessionsMutex);
-    sessionsInterrupted = true;
-    for (UnoSession* session : sessions) session->Interrupt();
-    return int(sessions.size());
-}
-
-void TakeInterrupts(std::function<void(int signal, int sessions)> interrupted) {
-    if (pipe2(interruptPipe, O_CLOEXEC) != 0) {
-        throw RunTimeError(QStringLiteral("Interrupts cannot be taken: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    fcntl(interruptPipe[1], F_SETFL, O_NONBLOCK);
-    std::thread([interrupted = std::move(interrupted)] {
-        for (;;) {
-            unsigned char number = 0;
-            const ssize_t n = read(interruptPipe[0], &number, 1);
-            if (n == 1) {
-                interrupted(number, InterruptSessions());
-            } else if (n < 0 && errno != EINTR) {
-                return;
-            }
-        }
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
 UnoSession::UnoSession(SuiteSettings settings)
     : settings_(std::move(settings)),
-      watchdog_(std::make_unique<Watchdog>([this](int limitMs) { GiveUp(limitMs); })) {
-    std::lock_guard<std::mutex> lock(sessionsMutex);
-    interrupted_ = sessionsInterrupted;
-    sessions.push_back(this);
+      watchdog_(std::make_unique<CallWatchdog>([this](int limitMs) { GiveUp(limitMs); })) {
+    interrupted_ = ListSession(*this);
 }
 
 UnoSession::~UnoSession() {
     // Still listed while it shuts down, so that an interrupt meanwhile waits for the clean-up
     // instead of ending the program before it.
     Shutdown();
-    {
-        std::lock_guard<std::mutex> lock(sessionsMutex);
-        std::erase(sessions, this);
-    }
+    UnlistSession(*this);
     watchdog_.reset();
 }
 

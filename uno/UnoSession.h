@@ -2,7 +2,9 @@
 
 // The connection to the office suite, for the suite's own C++ API: the UNO implementation, the
 // programs that choose which suite they reach (the window, tessaly-join, the benchmark), and the
-// tests that build documents through the suite include this.
+// tests that build documents through the suite include this. It brings the interrupts and the
+// suite's pipe with it, since every program that holds a session takes interrupts and names
+// its suite's pipe.
 
 #include <sys/types.h>
 
@@ -11,19 +13,22 @@
 #include <atomic>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "engine/OfficeSuite.h"
+#include "uno/Interrupts.h"
 #include "uno/SofficeProcess.h"
+#include "uno/SuitePipe.h"
 #include "uno/SuiteSettings.h"
 
 class QTemporaryDir;
 
 namespace tessaly {
+
+class CallWatchdog;
 
 /// No office suite is installed: there is nothing to start.
 class SuiteNotInstalledError : public SuiteLostError {
@@ -85,7 +90,6 @@ public:
     };
 
 private:
-    class Watchdog;
     enum class Attempt { Connected, NothingThere, NoAnswer };
     struct LeftFile {
         QString Path;
@@ -135,32 +139,8 @@ private:
     // The bridge that the watchdog and Interrupt cut, from their threads.
     std::mutex bridgeMutex_;
     css::uno::Reference<css::lang::XComponent> bridge_;
-    std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<CallWatchdog> watchdog_;
 };
-
-/// Interrupts every session of the process (see UnoSession::Interrupt), and every session
-/// made later; gives how many there were.
-int InterruptSessions();
-
-/// From now on SIGINT, SIGTERM and SIGHUP interrupt every session, on a thread of their own,
-/// which then calls `interrupted` with the signal and the number of sessions interrupted.
-/// Called once, early in main.
-void TakeInterrupts(std::function<void(int signal, int sessions)> interrupted);
-
-/// The identity of the suite's pipe in the file system.
-struct PipeFile {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
-
-/// Where the suite's pipe of this name is: /tmp/OSL_PIPE_<uid>_<name>.
-QString SuitePipePath(const QString& pipeName);
-
-/// The pipe at `path` when it may be connected to: a socket of this user's that no other user
-/// can write to (a group write bit only for the user's private group, named as the user).
-/// Empty when there is nothing there. Throws SuiteLostError, naming the path and its owner,
-/// for anything else.
-std::optional<PipeFile> CheckSuitePipe(const QString& path);
 
 /// The suite's own object behind one of ours; empty when there is none.
 css::uno::Reference<css::uno::XInterface> UnoObjectOf(const SuiteRef& ref);

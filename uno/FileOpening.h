@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/uno/Sequence.hxx>
+#include <cstdint>
+#include <rtl/ref.hxx>
+
+#include "base/RunTimeError.h"
+#include "engine/OfficeSuite.h"
+
+namespace tessaly {
+
+class NeverAsk;
+
+/// A failure of the suite as the user reads it: its message, or a reason by the exception's type.
+QString PlainReason(const QString& type, const QString& message);
+
+/// One file to open in the suite: arguments that let its load wait on nobody, and its failure.
+class FileOpening {
+public:
+    /// Throws FileError for a path too long for the system, RunTimeError for a bad argument.
+    FileOpening(const QString& url, const PropertyValues& arguments);
+    ~FileOpening();
+    FileOpening(const FileOpening&) = delete;
+    FileOpening& operator=(const FileOpening&) = delete;
+
+    /// Has `desktop` load the file; the suite's exceptions come out as they are.
+    SuiteRef Load(const SuiteRef& desktop, const QString& targetFrameName,
+                  std::int16_t searchFlags) const;
+
+    /// The failure to report for a load that failed with `failure`, naming the file.
+    FileError Failure(const RunTimeError& failure) const;
+
+private:
+    QString url_;
+    QString path_;
+    QString shown_;
+    rtl::Reference<NeverAsk> handler_;
+    css::uno::Sequence<css::beans::PropertyValue> arguments_;
+};
+
+}  // namespace tessaly

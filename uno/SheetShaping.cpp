@@ -1,0 +1,114 @@
+#include "uno/SheetShaping.h"
+
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+
+#include "uno/UnoObjects.h"
+#include "uno/UnoStrings.h"
+
+using namespace css;
+
+namespace tessaly::shaping {
+
+namespace {
+table::CellRangeAddress ToUno(const SuiteRef& sheet, const CellRangeAddress& range) {
+    table::CellRangeAddress address;
+    address.Sheet = uno::Reference<sheet::XCellRangeAddressable>(Unwrap(sheet, "sheet").Object,
+                                                                 uno::UNO_QUERY_THROW)
+                        ->getRangeAddress()
+                        .Sheet;
+    address.StartColumn = range.StartColumn;
+    address.StartRow = range.StartRow;
+    address.EndColumn = range.EndColumn;
+    address.EndRow = range.EndRow;
+    return address;
+}
+}  // namespace
+
+QStringList SheetNames(const SuiteRef& document) {
+    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(
+        Unwrap(document, "document").Object, uno::UNO_QUERY_THROW);
+    QStringList names;
+    for (const rtl::OUString& name : spreadsheet->getSheets()->getElementNames()) {
+        names << ToQString(name);
+    }
+    return names;
+}
+
+std::vector<QStringList> CellTexts(const SuiteRef& sheet, const CellRangeAddress& range) {
+    // The shown texts, not the formulas: a header may be calculated.
+    const uno::Reference<table::XCellRange> shown =
+        As<table::XCellRange>(sheet, "sheet")
+            ->getCellRangeByPosition(range.StartColumn, range.StartRow, range.EndColumn,
+                                     range.EndRow);
+    std::vector<QStringList> rows;
+    for (sal_Int32 r = 0; r <= range.EndRow - range.StartRow; ++r) {
+        QStringList texts;
+        for (sal_Int32 c = 0; c <= range.EndColumn - range.StartColumn; ++c) {
+            texts << ToQString(uno::Reference<text::XTextRange>(shown->getCellByPosition(c, r),
+                                                                uno::UNO_QUERY_THROW)
+                                   ->getString());
+        }
+        rows.push_back(texts);
+    }
+    return rows;
+}
+
+void RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count) {
+    As<table::XColumnRowRange>(sheet, "sheet")->getRows()->removeByIndex(row, count);
+}
+
+void InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count) {
+    As<table::XColumnRowRange>(sheet, "sheet")->getColumns()->insertByIndex(column, count);
+}
+
+void moveRange(const SuiteRef& sheet, const CellRangeAddress& source, std::int32_t column,
+               std::int32_t row) {
+    const table::CellRangeAddress from = ToUno(sheet, source);
+    table::CellAddress to;
+    to.Sheet = from.Sheet;
+    to.Column = column;
+    to.Row = row;
+    As<sheet::XCellRangeMovement>(sheet, "sheet")->moveRange(to, from);
+}
+
+void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+              std::int32_t lastRow, const QString& text) {
+    const uno::Reference<sheet::XCellRangeData> cells(
+        As<table::XCellRange>(sheet, "sheet")
+            ->getCellRangeByPosition(column, firstRow, column, lastRow),
+        uno::UNO_QUERY_THROW);
+    const uno::Any value(ToOUString(text));
+    uno::Sequence<uno::Sequence<uno::Any>> rows(lastRow - firstRow + 1);
+    for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
+        rows.getArray()[r] = uno::Sequence<uno::Any>(&value, 1);
+    }
+    cells->setDataArray(rows);
+}
+
+void FormulasToValues(const SuiteRef& sheet) {
+    const auto formulas =
+        As<sheet::XCellRangesQuery>(sheet, "sheet")->queryContentCells(sheet::CellFlags::FORMULA);
+    if (!formulas.is()) return;
+    const auto cells = As<table::XCellRange>(sheet, "sheet");
+    for (const table::CellRangeAddress& a : formulas->getRangeAddresses()) {
+        const uno::Reference<sheet::XCellRangeData> range(
+            cells->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
+            uno::UNO_QUERY_THROW);
+        range->setDataArray(range->getDataArray());
+    }
+}
+
+}  // namespace tessaly::shaping

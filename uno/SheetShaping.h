@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "engine/OfficeSuite.h"
+
+// Shaping the joined sheet after the join: the work of the suite operations of the same names.
+namespace tessaly::shaping {
+
+/// The document's sheet names, in sheet order.
+QStringList SheetNames(const SuiteRef& document);
+
+/// The shown texts of a range of the sheet, row by row.
+std::vector<QStringList> CellTexts(const SuiteRef& sheet, const CellRangeAddress& range);
+
+/// Removes `count` rows of the sheet from `row` on.
+void RemoveRows(const SuiteRef& sheet, std::int32_t row, std::int32_t count);
+
+/// Inserts `count` empty columns into the sheet at `column`.
+void InsertColumns(const SuiteRef& sheet, std::int32_t column, std::int32_t count);
+
+/// Moves a range of the sheet to `column` and `row`, as a cut and paste does.
+void moveRange(const SuiteRef& sheet, const CellRangeAddress& source, std::int32_t column,
+               std::int32_t row);
+
+/// Puts the same text into the cells of one column from `firstRow` to `lastRow`.
+void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
+              std::int32_t lastRow, const QString& text);
+
+/// Replaces every formula of the sheet by its value.
+void FormulasToValues(const SuiteRef& sheet);
+
+}  // namespace tessaly::shaping
