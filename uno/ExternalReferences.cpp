@@ -214,10 +214,23 @@ void CalculateRestored(const uno::Reference<frame::XModel>& targetDocument,
                        const std::vector<uno::Reference<table::XCell>>& restored) {
     if (restored.empty()) return;
     const uno::Reference<sheet::XCalculatable> calculation(targetDocument, uno::UNO_QUERY_THROW);
-    const bool automatic = calculation->isAutomaticCalculationEnabled();
-    if (!automatic) calculation->enableAutomaticCalculation(true);
+    if (calculation->isAutomaticCalculationEnabled()) {
+        for (const auto& cell : restored) cell->getValue();
+        return;
+    }
+    calculation->enableAutomaticCalculation(true);
+    // Off again whatever happens: the rest of the join relies on it.
+    struct CalculationOff {
+        const uno::Reference<sheet::XCalculatable>& Calculation;
+        ~CalculationOff() {
+            try {
+                Calculation->enableAutomaticCalculation(false);
+            } catch (...) {
+                // The failure that brought us here is the one to report.
+            }
+        }
+    } off{calculation};
     for (const auto& cell : restored) cell->getValue();
-    if (!automatic) calculation->enableAutomaticCalculation(false);
 }
 
 void SayWhatWasNotKept(const PutBack& putBack) {

@@ -37,7 +37,12 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::EndRows) >>= endRows;
     result(sheetmover::Rows) >>= rows;
     result(sheetmover::Outcomes) >>= outcomes;
-    for (sal_Int32 i = 0; i < names.getLength(); ++i) {
+    const sal_Int32 count = names.getLength();
+    if (endColumns.getLength() != count || endRows.getLength() != count ||
+        rows.getLength() != count || outcomes.getLength() != count) {
+        throw RunTimeError(QStringLiteral("The sheet mover's answer does not tell of every sheet"));
+    }
+    for (sal_Int32 i = 0; i < count; ++i) {
         MovedSheet sheet;
         sheet.Name = ToQString(names[i]);
         sheet.UsedArea = CellRangeAddress{0, 0, endColumns[i], endRows[i]};
