@@ -17,7 +17,9 @@
 #include "engine/JoinShaping.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/SheetReader.h"
 #include "uno/UnoOfficeSuite.h"
 
 using namespace tessaly;
