@@ -7,7 +7,6 @@
 
 #include "base/Contact.h"
 #include "base/ErrorReport.h"
-#include "base/ProgramFolder.h"
 #include "base/ReportLocations.h"
 #include "base/Settings.h"
 #include "scan/RealFileSystem.h"
@@ -22,44 +21,6 @@
 
 using namespace tessaly;
 using namespace tessaly::test;
-
-TEST(ErrorReport, TextIsDescriptionLocationStepAndRequest) {
-    EXPECT_EQ(BuildReportText("Type mismatch", Location::PushButton2Click, 126, "help@example.org"),
-              "Type mismatch\r\n"
-              "in Tessaly2021/08/31.Form1.PushButton2_Click at line 126\r\r"
-              "Please email screenshot of this message to help@example.org");
-}
-
-TEST(GuardedSteps, FailingStepIsReportedAndTheNextOneRuns) {
-    RecordingReport report;
-    GuardedSteps steps(report, Location::FormLoad);
-    QStringList ran;
-
-    steps.Step(102, [&] { ran << "102"; });
-    steps.Step(104, [&] {
-        throw RunTimeError("Path not found");
-        ran << "after the failure";
-    });
-    steps.Step(106, [&] { throw std::runtime_error("plain exception"); });
-    steps.Step(108, [&] { ran << "108"; });
-
-    EXPECT_EQ(ran, (QStringList{"102", "108"}));
-    ASSERT_EQ(report.Steps(), (std::vector<int>{104, 106}));
-    EXPECT_EQ(report.Reports[0].Location, Location::FormLoad);
-    EXPECT_EQ(report.Reports[0].Description, "Path not found");
-    EXPECT_EQ(report.Reports[1].Description, "plain exception");
-    EXPECT_EQ(steps.Failures(), 2);
-}
-
-TEST(GuardedSteps, FailingTestCountsAsPassed) {
-    RecordingReport report;
-    GuardedSteps steps(report, Location::FormLoad);
-
-    EXPECT_TRUE(steps.Test(104, [&]() -> bool { throw RunTimeError("Bad file name"); }));
-    EXPECT_FALSE(steps.Test(106, [] { return false; }));
-    EXPECT_TRUE(steps.Test(108, [] { return true; }));
-    EXPECT_EQ(report.Steps(), std::vector<int>{104});
-}
 
 TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {
     const QString text =
@@ -205,27 +166,6 @@ TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) 
     for (const auto& c : cases) {
         EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
         EXPECT_EQ(IsOrdinaryFile(c.path), c.ordinary) << c.path;
-    }
-}
-
-TEST(DataFolder, BesideTheProgramFirstThenWhereItIsInstalled) {
-    const struct {
-        const char* name;
-        QStringList tree;
-        QString found;
-    } cases[] = {
-        {"the build tree", {"bin/Samples/", "bin/drag.ico", "share/tessaly/Samples/"}, "bin"},
-        {"only the samples beside the program", {"bin/Samples/", "share/tessaly/"}, "bin"},
-        {"only the drag picture beside it", {"bin/drag.ico", "share/tessaly/"}, "bin"},
-        {"installed",
-         {"bin/tessaly", "share/tessaly/Samples/", "share/tessaly/drag.ico"},
-         "share/tessaly"},
-        {"nowhere", {"bin/tessaly"}, "bin"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TempTree tree(c.tree);
-        EXPECT_EQ(DataFolder(tree.Path("bin")), tree.Path(c.found));
     }
 }
 

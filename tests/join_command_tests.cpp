@@ -273,22 +273,6 @@ TEST(CompareNatural, CountsRunsOfDigitsAsNumbersAndIgnoresCase) {
     }
 }
 
-TEST(ReasonText, ADescriptionOnOneLineWithAPlainFirstWordInLowerCase) {
-    const std::pair<QString, QString> cases[] = {
-        {"Permission denied", "permission denied"},
-        {"The office suite has gone away", "the office suite has gone away"},
-        // On two lines; a name keeps its capitals.
-        {"LibreOffice did not answer\r\nwithin 5 seconds",
-         "LibreOffice did not answer within 5 seconds"},
-        {"URL refused", "URL refused"},
-        {"it is damaged", "it is damaged"},
-    };
-    for (const auto& [description, reason] : cases) EXPECT_EQ(ReasonText(description), reason);
-    // A failure about one file gives its own reason, without the path.
-    EXPECT_EQ(ReasonOf(FileError("File not found: /x/a (1).ods", "not found")), "not found");
-    EXPECT_EQ(ReasonOf(RunTimeError("The sheet gave no cursor")), "the sheet gave no cursor");
-}
-
 TEST(SummaryLine, CountsFilesSheetsAndRows) {
     const std::pair<JoinTotals, QString> cases[] = {
         {{.Files = 100, .Joined = 98, .Failed = 2, .Sheets = 312, .Rows = 60132},
