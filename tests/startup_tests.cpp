@@ -1,8 +1,11 @@
+// The start-up sequence over a window that logs what is done to it, the presence check of the
+// suite, and the start-up's own small rules.
+
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 #include <stdexcept>
 
 #include "base/Contact.h"
@@ -13,28 +16,14 @@
 #include "startup/PresenceCheck.h"
 #include "startup/SampleFiles.h"
 #include "startup/StartUp.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempTree.h"
-#include "window/MessageBoxReport.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
-
-TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {
-    const QString text =
-        BuildReportText("Division by zero", Location::PushButton2Click, 120, "help@example.org");
-    const auto box = MessageBoxReport::MakeBox(text, nullptr);
-
-    EXPECT_EQ(box->windowTitle(), "Application Error");
-    EXPECT_EQ(box->icon(), QMessageBox::Warning);
-    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-    EXPECT_EQ(box->text(),
-              "Division by zero\n"
-              "in Tessaly2021/08/31.Form1.PushButton2_Click at line 120\n\n"
-              "Please email screenshot of this message to help@example.org");
-}
 
 namespace {
 
@@ -169,7 +158,7 @@ TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) 
     }
 }
 
-TEST(FormLoad, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
+TEST(StartUpSequence, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
     for (const bool installed : {true, false}) {
         StartUpRun run;
         run.Dir.Add({SkinFile, PointerFile});
@@ -182,7 +171,7 @@ TEST(FormLoad, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
     }
 }
 
-TEST(FormLoad, WithoutSkinOrPointerFileLeavesThemOutSilently) {
+TEST(StartUpSequence, WithoutSkinOrPointerFileLeavesThemOutSilently) {
     const struct {
         const char* atSkin;
         std::function<void(const TempTree&)> make;
@@ -208,7 +197,7 @@ TEST(FormLoad, WithoutSkinOrPointerFileLeavesThemOutSilently) {
     }
 }
 
-TEST(FormLoad, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
+TEST(StartUpSequence, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
     const struct {
         QStringList failing;
         std::vector<int> reported;
@@ -241,7 +230,7 @@ TEST(FormLoad, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
     }
 }
 
-TEST(FormLoad, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
+TEST(StartUpSequence, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
     StartUpRun run;
     QTemporaryDir settingsFolder;
     IniSettingsStore settings(settingsFolder.path());
