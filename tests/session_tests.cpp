@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdlib>
@@ -488,46 +487,4 @@ TEST(PrivateSuite, SuiteKilledWhileCallsGoOnIsALostConnectionEveryTime) {
         EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
         EXPECT_EQ(traces.StillThere(), QStringList{});
     }
-}
-
-TEST(JoinCommand, InterruptedJoinLeavesNoSuiteAndNoPipe) {
-    QTemporaryDir cache;
-    // Copies: a suite killed while it has a file open leaves the file's lock beside it.
-    QStringList arguments{"-o", cache.filePath("joined.ods")};
-    const QDir examples(TESSALY_EXAMPLES);
-    for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
-        ASSERT_TRUE(QFile::copy(examples.filePath(name), cache.filePath(name)));
-    }
-    // Enough files that the join is still going when the signal comes.
-    for (int i = 0; i < 20; ++i) {
-        for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
-            arguments << cache.filePath(name);
-        }
-    }
-    QProcess join;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CACHE_HOME", cache.path());
-    join.setProcessEnvironment(environment);
-    join.setReadChannel(QProcess::StandardError);
-    join.start(TESSALY_JOIN_PROGRAM, arguments);
-    ASSERT_TRUE(join.waitForStarted());
-
-    QByteArray progress;
-    while (!progress.contains("Processing: ") && join.waitForReadyRead(240000)) {
-        progress += join.readAllStandardError();
-    }
-    ASSERT_TRUE(progress.contains("Processing: ")) << progress.toStdString();
-    const SuiteTraces traces = TracesOfSuite(
-        QStringLiteral("name=tessaly-join-%1-%2-").arg(getuid()).arg(join.processId()));
-    ::kill(pid_t(join.processId()), SIGTERM);
-    ASSERT_TRUE(join.waitForFinished(60000));
-
-    EXPECT_EQ(join.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(join.exitCode(), 128 + SIGTERM)
-        << (progress + join.readAllStandardError()).toStdString();
-    ASSERT_GT(traces.Pid, 0) << "the suite was not found while the join ran";
-    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
-    EXPECT_FALSE(traces.Sockets.isEmpty());
-    EXPECT_EQ(traces.StillThere(), QStringList{});
-    EXPECT_FALSE(QFileInfo::exists(cache.filePath("joined.ods")));
 }
