@@ -2,16 +2,23 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QMimeData>
 #include <functional>
+#include <stdexcept>
 
 #include "base/ReportLocations.h"
 #include "filelist/AddFilesDialog.h"
 #include "filelist/ListCommands.h"
 #include "filelist/PathCleanup.h"
+#include "filelist/ShellDrop.h"
+#include "scan/FileSystem.h"
+#include "scan/FolderCommand.h"
+#include "scan/RealFileSystem.h"
 #include "tests/support/InputList.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingList.h"
+#include "tests/support/TempTree.h"
 #include "tests/support/TestPointer.h"
 
 using namespace tessaly;
@@ -393,4 +400,120 @@ TEST(AddCalcFiles, DialogGetsItsTitleAndFiltersQtUnderstands) {
     EXPECT_EQ(shown,
               (QStringList{"Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)", "All Files (*.*)"}));
     EXPECT_EQ(patterns, (QStringList{"*.ods *.ots *.sxc *.stc", "*"}));
+}
+
+// What the shell's drop data holds.
+TEST(DroppedPaths, OnlyAListOfLocalFilesIsAccepted) {
+    struct Case {
+        const char* Name;
+        QString Format;
+        QByteArray Content;
+        QStringList Paths;
+    };
+    const QString uris = "text/uri-list";
+    const Case cases[] = {
+        {"files in drop order",
+         uris,
+         "file:///b/z.ods\r\nfile:///a/%23%25%3F%20%C3%A4.txt\r\nfile:///c\r\n",
+         {"/b/z.ods", "/a/#%? ä.txt", "/c"}},
+        {"a folder", uris, "file:///data/\r\n", {"/data/"}},
+        {"text", "text/plain", "/a/b.ods", {}},
+        {"a web address", uris, "https://example.org/a.ods\r\n", {}},
+        {"files and a web address", uris, "file:///a.ods\r\nhttps://x/b.ods\r\n", {}},
+        {"an empty list", uris, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QMimeData data;
+        data.setData(c.Format, c.Content);
+        EXPECT_EQ(AcceptsDrop(data), !c.Paths.isEmpty());
+        EXPECT_EQ(DroppedPaths(data), c.Paths);
+    }
+}
+
+// The drop on the list: real trees through the folder scanner, and a scanner that fails.
+
+namespace {
+
+const QStringList Files = {
+    "a.ods",       "B.ODS",     "notes.txt",        "README",
+    "~lock.ods",   "sub/c.ods", "sub/deeper/d.ods", "sub2/e.txt",
+    "sub2/~f.txt", "empty/",    "bare/nothing/",
+};
+
+struct DropRig {
+    explicit DropRig(const QStringList& existing = {}) : list(log) {
+        for (const QString& text : existing) list.Append(text);
+        log.clear();
+    }
+    QStringList log;
+    LoggingList list;
+    RecordingReport report;
+    RealFileSystem files;
+    ScanContext scan{files, report, {}};
+    ScanDropFolders folders{scan};
+
+    void Drop(const QStringList& paths) { AddDroppedPaths(paths, list, folders, report); }
+};
+
+}  // namespace
+
+TEST(AddDroppedPaths, AppendsFilesAsDroppedAndTheFilesOfFoldersInDropOrder) {
+    const TempTree tree(Files);
+    tree.Link("link", tree.Path("sub"));
+    const QStringList subFiles = {"sub/c.ods", "sub/deeper/d.ods"};
+    struct Case {
+        const char* Name;
+        QStringList Dropped;
+        QStringList Added;
+    };
+    const Case cases[] = {
+        {"three files", {"sub2/e.txt", "README", "a.ods"}, {"sub2/e.txt", "README", "a.ods"}},
+        {"a ~ file, a doubled separator", {"~lock.ods", "sub//c.ods"}, {"~lock.ods", "sub//c.ods"}},
+        {"two folders", {"sub", "sub2"}, subFiles + QStringList{"sub2/e.txt"}},
+        {"folder then file", {"sub2", "a.ods"}, {"sub2/e.txt", "a.ods"}},
+        {"the same folder twice",
+         {"sub/deeper", "sub/deeper"},
+         {"sub/deeper/d.ods", "sub/deeper/d.ods"}},
+        {"a folder with a trailing separator", {"sub/"}, subFiles},
+        {"a tree without files", {"bare"}, {}},
+        {"an empty folder adds nothing", {"empty"}, {}},
+        {"a link to a folder", {"link"}, {"link/c.ods", "link/deeper/d.ods"}},
+        {"a missing path between files", {"a.ods", "gone", "README"}, {"a.ods", "README"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DropRig rig({"/old.ods"});
+        rig.Drop(tree.Paths(c.Dropped));
+        EXPECT_EQ(rig.list.Texts(), QStringList{"/old.ods"} + tree.Paths(c.Added));
+        EXPECT_TRUE(rig.report.Reports.empty());
+    }
+}
+
+TEST(AddDroppedPaths, APathThatCannotBeReadIsPassedOverButAProgrammingErrorIsNot) {
+    struct Scan : DropFolderScan {
+        bool IsDroppedFolder(const QString& path) override {
+            if (path == "/closed") throw FileSystemError(PermissionDenied, "Permission denied");
+            if (path == "/broken") throw std::logic_error("broken");
+            return false;
+        }
+        void CollectFolderTreeFiles(GuardedSteps&, const QString&, const QString&,
+                                    const std::function<void(const QString&)>&) override {}
+    } scan;
+    InputList list;
+    RecordingReport report;
+    AddDroppedPaths({"/a.ods", "/closed", "/b.ods"}, list, scan, report);
+    EXPECT_EQ(list.Texts(), (QStringList{"/a.ods", "/b.ods"}));
+    EXPECT_THROW(AddDroppedPaths({"/broken", "/c.ods"}, list, scan, report), std::logic_error);
+    EXPECT_TRUE(report.Reports.empty());
+}
+
+TEST(AddDroppedPaths, AFailingWalkStepIsReportedAndTheDropGoesOn) {
+    const TempTree tree(Files);
+    DropRig rig;
+    rig.list.FailOn = "c.ods";
+    rig.Drop(tree.Paths({"sub", "a.ods"}));
+    EXPECT_EQ(rig.list.Texts(), tree.Paths({"sub/deeper/d.ods", "a.ods"}));
+    ASSERT_EQ(rig.report.Steps(), std::vector<int>{132});
+    EXPECT_EQ(rig.report.Reports[0].Location, "in Tessaly2021/08/31.Form1.ListView1_OLEDragDrop ");
 }

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -9,13 +11,17 @@
 #include <vector>
 
 #include "base/ReportLocations.h"
+#include "base/Settings.h"
+#include "scan/FolderCommand.h"
 #include "scan/FolderEnumeration.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
 #include "scan/Wildcard.h"
 #include "tests/support/FakeFileSystem.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/RecordingList.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TestPointer.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -518,5 +524,189 @@ TEST(CollectFolderTreeFiles, AProgrammingErrorEndsTheWalkAndIsReportedByTheCalle
         EXPECT_EQ(walk.Reports(),
                   (std::vector<std::pair<QString, int>>{{Location::PushButton4Click, 116}}));
         for (const ShownReport& r : walk.report.Reports) EXPECT_EQ(r.Description, "broken read");
+    }
+}
+
+// The folder command: the settings it remembers in a temporary folder, the tree it adds on
+// the real disk.
+
+namespace {
+
+const QStringList Files = {
+    "a.ods",       "B.ODS",     "notes.txt",        "README",
+    "~lock.ods",   "sub/c.ods", "sub/deeper/d.ods", "sub2/e.txt",
+    "sub2/~f.txt", "empty/",    "bare/nothing/",
+};
+
+QString Stored(SettingsStore& store, const QString& key, const QString& defaultValue = "<none>") {
+    return store.GetSetting(SettingsApplication, SettingsSection, key, defaultValue);
+}
+
+struct FolderRig : InputBox, FolderChooser, SettingsStore {
+    explicit FolderRig(const QString& settingsFolder) : store(settingsFolder) {
+        pointer.Log = &log;
+    }
+
+    QStringList log;
+    IniSettingsStore store;
+    LoggingList list{log};
+    TestPointer pointer;
+    RecordingReport report;
+    RealFileSystem files;
+    ScanContext scan{files, report, [this] { log << "yield"; }};
+    QString answer;
+    QString folder;
+
+    QString Ask(const QString& prompt, const QString& title, const QString& defaultText) override {
+        EXPECT_EQ(prompt,
+                  "Enter file extension to load:\r\r(* for all files, txt for all txt "
+                  "files, doc for all doc files, etc.)");
+        EXPECT_EQ(title, "Tessaly Title");
+        log << "ask " + defaultText;
+        return answer;
+    }
+    QString ChooseFolder(const QString& instruction, const QString& initialFolder) override {
+        EXPECT_EQ(instruction, "Please select folder:");
+        log << "choose " + initialFolder;
+        return folder;
+    }
+    QString GetSetting(const QString& application, const QString& section, const QString& key,
+                       const QString& defaultValue) override {
+        return store.GetSetting(application, section, key, defaultValue);
+    }
+    void SaveSetting(const QString& application, const QString& section, const QString& key,
+                     const QString& value) override {
+        log << "save " + key + "=" + value;
+        store.SaveSetting(application, section, key, value);
+    }
+
+    /// The log of one run, without its yields and appends.
+    QStringList Run(const QString& extension, const QString& chosenFolder) {
+        answer = extension;
+        folder = chosenFolder;
+        log.clear();
+        AddAllFilesInFolder({*this, *this, list, pointer, *this, scan, report, "Tessaly Title"});
+        QStringList calls;
+        for (const QString& call : log) {
+            if (call != "yield" && !call.startsWith("append ")) calls << call;
+        }
+        return calls;
+    }
+    QStringList Appended() const {
+        QStringList appended;
+        for (const QString& call : log) {
+            if (call.startsWith("append ")) appended << call.mid(7);
+        }
+        return appended;
+    }
+};
+
+}  // namespace
+
+// One user's runs in a row, each seeing what the ones before remembered.
+TEST(AddAllFilesInFolder, RemembersTheAnswersAndAddsTheMatchingFilesBreadthFirst) {
+    const TempTree tree(Files);
+    QTemporaryDir settingsFolder;
+    FolderRig rig(settingsFolder.path());
+    const QString root = tree.Root();
+    const QString sub = tree.Path("sub");
+    const QStringList scanned = {"pointer 11", "pointer 0"};
+    const QStringList ods = {"a.ods", "B.ODS", "sub/c.ods", "sub/deeper/d.ods"};
+    struct Case {
+        const char* Name;
+        QString Answer;
+        QString Folder;
+        QStringList Calls;
+        QStringList Added;
+    };
+    const Case runs[] = {
+        {"first run",
+         "txt",
+         root,
+         QStringList{"ask ods", "save Extension=txt", "choose ", "save LastFolder=" + root} +
+             scanned,
+         {"notes.txt", "sub2/e.txt"}},
+        {"cancelled extension", "", "", {"ask txt"}, {}},
+        {"new extension, cancelled folder",
+         "xls",
+         "",
+         {"ask txt", "save Extension=xls", "choose " + root},
+         {}},
+        {"no matching file",
+         "xls",
+         root,
+         QStringList{"ask xls", "save Extension=xls", "choose " + root, "save LastFolder=" + root} +
+             scanned,
+         {}},
+        {"another case", "ODS", root,
+         QStringList{"ask xls", "save Extension=ODS", "choose " + root, "save LastFolder=" + root} +
+             scanned,
+         ods},
+        {"same again, the folder ending in a separator", "ODS", root + "/",
+         QStringList{"ask ODS", "save Extension=ODS", "choose " + root,
+                     "save LastFolder=" + root + "/"} +
+             scanned,
+         ods},
+        {"every file",
+         "*",
+         sub,
+         QStringList{"ask ODS", "save Extension=*", "choose " + root + "/",
+                     "save LastFolder=" + sub} +
+             scanned,
+         {"sub/c.ods", "sub/deeper/d.ods"}},
+        {"every file, from the top",
+         "*",
+         root,
+         QStringList{"ask *", "save Extension=*", "choose " + sub, "save LastFolder=" + root} +
+             scanned,
+         {"a.ods", "B.ODS", "notes.txt", "README", "sub/c.ods", "sub2/e.txt", "sub/deeper/d.ods"}},
+    };
+    QStringList all;
+    for (const Case& c : runs) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(rig.Run(c.Answer, c.Folder), c.Calls);
+        EXPECT_EQ(rig.Appended(), tree.Paths(c.Added));
+        EXPECT_TRUE(rig.report.Reports.empty());
+        all += tree.Paths(c.Added);
+    }
+    EXPECT_EQ(rig.list.Texts(), all);
+    EXPECT_EQ(Stored(rig.store, SettingKey::Extension), "*");
+    EXPECT_EQ(Stored(rig.store, SettingKey::LastFolder), root);
+}
+
+TEST(AddAllFilesInFolder, FailuresAreReportedAndTheRunGoesOnToTheDefaultPointer) {
+    const TempTree tree(Files);
+    QTemporaryDir settingsFolder;
+    QFile(settingsFolder.filePath("file")).open(QIODevice::WriteOnly);
+    struct Case {
+        const char* Name;
+        QString SettingsFolder;
+        QString FailOn;
+        std::vector<int> Steps;
+        QStringList Added;
+    };
+    const Case cases[] = {
+        {"settings cannot be stored",
+         settingsFolder.filePath("file/x"),
+         "",
+         {100, 334},
+         {"a.ods", "B.ODS", "sub/c.ods", "sub/deeper/d.ods"}},
+        {"a file cannot be appended",
+         settingsFolder.path(),
+         "B.ODS",
+         {132},
+         {"a.ods", "sub/c.ods", "sub/deeper/d.ods"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FolderRig rig(c.SettingsFolder);
+        rig.list.FailOn = c.FailOn;
+        const QStringList calls = rig.Run("ods", tree.Root());
+        EXPECT_EQ(rig.report.Steps(), c.Steps);
+        for (const ShownReport& r : rig.report.Reports) {
+            EXPECT_EQ(r.Location, Location::PushButton4Click);
+        }
+        EXPECT_EQ(calls.last(), "pointer 0");
+        EXPECT_EQ(rig.Appended(), tree.Paths(c.Added));
     }
 }

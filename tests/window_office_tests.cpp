@@ -14,6 +14,7 @@
 
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
+#include "tests/support/SheetReader.h"
 #include "tests/support/WindowRig.h"
 #include "uno/UnoOfficeSuite.h"
 

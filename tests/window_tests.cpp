@@ -1,5 +1,5 @@
 // The main window: its layout, its pointer rules and its wiring, over a fake suite, on the
-// offscreen platform.
+// offscreen platform; and the box that shows an error report.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,17 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 
+#include "base/ErrorReport.h"
+#include "base/ReportLocations.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowRig.h"
+#include "window/MessageBoxReport.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -277,4 +281,18 @@ TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
         std::exit(1);
     };
     EXPECT_EXIT(closeMidJoin(), testing::ExitedWithCode(0), "ending in the middle of a join");
+}
+
+TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {
+    const QString text =
+        BuildReportText("Division by zero", Location::PushButton2Click, 120, "help@example.org");
+    const auto box = MessageBoxReport::MakeBox(text, nullptr);
+
+    EXPECT_EQ(box->windowTitle(), "Application Error");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->text(),
+              "Division by zero\n"
+              "in Tessaly2021/08/31.Form1.PushButton2_Click at line 120\n\n"
+              "Please email screenshot of this message to help@example.org");
 }

@@ -24,24 +24,18 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDesktop.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XCellRangeFormula.hpp>
-#include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <csignal>
 #include <functional>
 
 #include "tests/support/Processes.h"
 #include "tests/support/QtPrinting.h"
+#include "tests/support/SheetReader.h"
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
 
@@ -129,53 +123,6 @@ uno::Reference<frame::XDesktop> DesktopOf(const uno::Reference<uno::XComponentCo
     return uno::Reference<frame::XDesktop>(context->getServiceManager()->createInstanceWithContext(
                                                "com.sun.star.frame.Desktop", context),
                                            uno::UNO_QUERY_THROW);
-}
-
-int SheetCount(const uno::Reference<uno::XInterface>& document) {
-    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
-    return uno::Reference<container::XIndexAccess>(spreadsheet->getSheets(), uno::UNO_QUERY_THROW)
-        ->getCount();
-}
-
-// The used area of a sheet from A1, one text per cell: its value, after "=" when the cell holds
-// a formula. Values rather than formula texts, because relative references change with the
-// place a formula is pasted to while what it computes does not.
-std::vector<QStringList> SheetCells(const uno::Reference<uno::XInterface>& document, int index) {
-    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
-    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(),
-                                                         uno::UNO_QUERY_THROW);
-    const uno::Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(index),
-                                                    uno::UNO_QUERY_THROW);
-    const uno::Reference<sheet::XSheetCellCursor> cursor =
-        sheet->createCursorByRange(uno::Reference<sheet::XSheetCellRange>(
-            sheet->getCellRangeByPosition(0, 0, 0, 0), uno::UNO_QUERY_THROW));
-    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
-                         ->getRangeAddress();
-    const auto area = sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
-    const auto values =
-        uno::Reference<sheet::XCellRangeData>(area, uno::UNO_QUERY_THROW)->getDataArray();
-    const auto formulas =
-        uno::Reference<sheet::XCellRangeFormula>(area, uno::UNO_QUERY_THROW)->getFormulaArray();
-    std::vector<QStringList> rows;
-    for (sal_Int32 r = 0; r < values.getLength(); ++r) {
-        QStringList cells;
-        for (sal_Int32 c = 0; c < values[r].getLength(); ++c) {
-            const uno::Any& value = values[r][c];
-            double number = 0;
-            rtl::OUString text;
-            QString shown;
-            if (value >>= number) {
-                shown = QString::number(number, 'g', 15);
-            } else if (value >>= text) {
-                shown = ToQString(text);
-            }
-            if (formulas[r][c].startsWith("=")) shown.prepend(QLatin1Char('='));
-            cells << shown;
-        }
-        rows.push_back(cells);
-    }
-    return rows;
 }
 
 // Stacked blocks, every row filled up to the widest with empty cells, as the joined sheet holds
@@ -354,7 +301,9 @@ protected:
         EXPECT_TRUE(uno::Reference<frame::XModel>(joined, uno::UNO_QUERY_THROW)->getURL().isEmpty())
             << "the joined document is a new one";
 
-        // Every sheet of every input, in the list's order, one block below the other.
+        // Every sheet of every input, in the list's order, one block below the other. Compared
+        // by value, since a formula's relative references change with the place it is pasted
+        // to while what it computes does not.
         std::vector<std::vector<QStringList>> blocks;
         const uno::Reference<frame::XComponentLoader> loader(desktop, uno::UNO_QUERY_THROW);
         for (const QString& path : inputs) {
@@ -362,12 +311,14 @@ protected:
                 ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())), "_blank", 0,
                 Hidden());
             ASSERT_TRUE(input.is()) << path;
-            for (int i = 0; i < SheetCount(input); ++i) blocks.push_back(SheetCells(input, i));
+            for (int i = 0; i < test::SheetCount(input); ++i) {
+                blocks.push_back(test::SheetContents(input, i, test::CellText::Value));
+            }
             uno::Reference<util::XCloseable>(input, uno::UNO_QUERY_THROW)->close(true);
         }
         const auto expected = Stacked(blocks);
         ASSERT_GT(expected.size(), std::size_t(inputs.size()));
-        EXPECT_EQ(SheetCells(joined, 0), expected);
+        EXPECT_EQ(test::SheetContents(joined, 0, test::CellText::Value), expected);
     }
 
     QTemporaryDir home_;

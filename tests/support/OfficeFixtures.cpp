@@ -6,16 +6,13 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -25,28 +22,19 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeFormula.hpp>
-#include <com/sun/star/sheet/XCellRangesQuery.hpp>
-#include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XSheetCellRanges.hpp>
-#include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include "base/RunTimeError.h"
-#include "tests/support/Processes.h"
+#include "tests/support/SheetReader.h"
 #include "uno/UnoStrings.h"
 
 using namespace css;
@@ -97,14 +85,6 @@ uno::Reference<frame::XComponentLoader> Desktop() {
 
 rtl::OUString Url(const QString& path) {
     return ToOUString(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
-}
-
-uno::Reference<sheet::XSpreadsheet> SheetAt(const uno::Reference<uno::XInterface>& document,
-                                            int index) {
-    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
-    const uno::Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(),
-                                                         uno::UNO_QUERY_THROW);
-    return uno::Reference<sheet::XSpreadsheet>(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
 }
 
 }  // namespace
@@ -221,100 +201,6 @@ void CloseDocument(const uno::Reference<uno::XInterface>& document) {
     uno::Reference<util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
 }
 
-std::vector<QStringList> SheetContents(const uno::Reference<uno::XInterface>& document,
-                                       int sheetIndex) {
-    const auto sheet = SheetAt(document, sheetIndex);
-    const uno::Reference<sheet::XSheetCellCursor> cursor =
-        sheet->createCursorByRange(uno::Reference<sheet::XSheetCellRange>(
-            sheet->getCellRangeByPosition(0, 0, 0, 0), uno::UNO_QUERY_THROW));
-    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
-                         ->getRangeAddress();
-    const uno::Reference<sheet::XCellRangeFormula> range(
-        sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow), uno::UNO_QUERY_THROW);
-    std::vector<QStringList> rows;
-    for (const auto& row : range->getFormulaArray()) {
-        QStringList cells;
-        for (const auto& cell : row) cells << ToQString(cell);
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-QStringList SheetNames(const uno::Reference<uno::XInterface>& document) {
-    const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
-    QStringList names;
-    for (const auto& name : spreadsheet->getSheets()->getElementNames()) names << ToQString(name);
-    return names;
-}
-
-QStringList DescribeCells(const uno::Reference<uno::XInterface>& document) {
-    const auto sheet = SheetAt(document, 0);
-    const uno::Reference<util::XNumberFormatsSupplier> formats(document, uno::UNO_QUERY_THROW);
-    const uno::Reference<table::XCellRange> everything(sheet, uno::UNO_QUERY_THROW);
-    using namespace sheet::CellFlags;
-    const auto cells = uno::Reference<sheet::XCellRangesQuery>(sheet, uno::UNO_QUERY_THROW)
-                           ->queryContentCells(VALUE | DATETIME | STRING | ANNOTATION | FORMULA |
-                                               HARDATTR | STYLES);
-    QStringList lines;
-    for (const table::CellRangeAddress& a : cells->getRangeAddresses()) {
-        for (sal_Int32 row = a.StartRow; row <= a.EndRow; ++row) {
-            for (sal_Int32 column = a.StartColumn; column <= a.EndColumn; ++column) {
-                const uno::Reference<table::XCell> cell =
-                    everything->getCellByPosition(column, row);
-                const uno::Reference<beans::XPropertySet> properties(cell, uno::UNO_QUERY_THROW);
-                sal_Int32 key = 0;
-                properties->getPropertyValue("NumberFormat") >>= key;
-                rtl::OUString code, style;
-                formats->getNumberFormats()->getByKey(key)->getPropertyValue("FormatString") >>=
-                    code;
-                properties->getPropertyValue("CellStyle") >>= style;
-                const bool merged =
-                    uno::Reference<util::XMergeable>(
-                        everything->getCellRangeByPosition(column, row, column, row),
-                        uno::UNO_QUERY_THROW)
-                        ->getIsMerged();
-                lines << QStringLiteral("R%1C%2 %3 | %4 | %5 | %6 | %7%8")
-                             .arg(row + 1)
-                             .arg(column + 1)
-                             .arg(ToQString(cell->getFormula()),
-                                  ToQString(
-                                      uno::Reference<text::XTextRange>(cell, uno::UNO_QUERY_THROW)
-                                          ->getString()))
-                             .arg(cell->getValue())
-                             .arg(ToQString(code), ToQString(style))
-                             .arg(merged ? QStringLiteral(" | merged") : QString());
-            }
-        }
-    }
-    return lines;
-}
-
-QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
-    const uno::Reference<beans::XPropertySet> cell(
-        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)), uno::UNO_QUERY_THROW);
-    sal_Int32 key = 0;
-    cell->getPropertyValue("NumberFormat") >>= key;
-    const uno::Reference<util::XNumberFormatsSupplier> supplier(document, uno::UNO_QUERY_THROW);
-    rtl::OUString code;
-    supplier->getNumberFormats()->getByKey(key)->getPropertyValue("FormatString") >>= code;
-    return ToQString(code);
-}
-
-QString FormulaAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
-    const uno::Reference<table::XCellRange> cell(
-        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
-    return ToQString(cell->getCellByPosition(0, 0)->getFormula());
-}
-
-QString TextAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
-    const uno::Reference<table::XCellRange> cell(
-        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
-    return ToQString(
-        uno::Reference<text::XTextRange>(cell->getCellByPosition(0, 0), uno::UNO_QUERY_THROW)
-            ->getString());
-}
-
 namespace {
 std::vector<uno::Reference<frame::XModel>> OpenDocuments() {
     const auto context = TestSession()->Context();
@@ -372,18 +258,6 @@ void WriteTruncatedCopy(const QString& from, const QString& to) {
         throw RunTimeError("cannot copy " + from + " to " + to);
     }
     truncated.write(whole.readAll().left(int(whole.size() / 2)));
-}
-
-QList<int> ProcessesWhoseCommandLineHolds(const QString& text) {
-    return FindProcesses([&](const ProcessInfo& process) {
-        QByteArray commandLine;
-        for (const QByteArray& argument : process.Arguments) commandLine += argument + ' ';
-        return QString::fromLocal8Bit(commandLine).contains(text);
-    });
-}
-
-QList<int> ChildProcessesOf(int pid) {
-    return FindProcesses([&](const ProcessInfo& process) { return process.Parent == pid; });
 }
 
 }  // namespace tessaly::test

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small spreadsheets made and read through a real headless suite, shared by the tests of one
-// program.
+// Small spreadsheets made and opened through a real headless suite, shared by the tests of one
+// program; tests/support/SheetReader.h reads them.
 
 #include <QString>
 #include <QStringList>
@@ -41,32 +41,9 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
                       const QString& password = {},
                       const std::vector<CellStyleSpec>& cellStyles = {});
 
-/// One line per cell of the first sheet that holds anything or is formatted: its address,
-/// formula, shown text, value, number format code, cell style and whether it starts a merge.
-/// Two documents whose lines are equal look and calculate alike.
-QStringList DescribeCells(const css::uno::Reference<css::uno::XInterface>& document);
-
 /// Opens a document without a window; throws RunTimeError when it cannot.
 css::uno::Reference<css::lang::XComponent> OpenDocument(const QString& path);
 void CloseDocument(const css::uno::Reference<css::uno::XInterface>& document);
-
-/// The used area of a sheet, from A1, as rows of cell contents (formulas as entered, with
-/// numbers and texts as shown by the formula bar).
-std::vector<QStringList> SheetContents(const css::uno::Reference<css::uno::XInterface>& document,
-                                       int sheetIndex = 0);
-
-/// Sheet names, in order.
-QStringList SheetNames(const css::uno::Reference<css::uno::XInterface>& document);
-
-/// The number format of one cell of the first sheet, as its format code.
-QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document,
-                     const QString& address);
-
-/// The formula (or the content, for other cells) and the shown text of one cell of the first
-/// sheet.
-QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document,
-                  const QString& address);
-QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 
 /// The URLs of the documents open in the test suite (new ones have none: "").
 QStringList OpenDocumentUrls();
@@ -78,11 +55,5 @@ void CloseNewDocuments();
 
 /// Writes the first half of a file to another, as a damaged download would leave it.
 void WriteTruncatedCopy(const QString& from, const QString& to);
-
-/// The processes whose command line holds the text.
-QList<int> ProcessesWhoseCommandLineHolds(const QString& text);
-
-/// The processes whose parent is `pid`.
-QList<int> ChildProcessesOf(int pid);
 
 }  // namespace tessaly::test

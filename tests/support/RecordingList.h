@@ -52,4 +52,20 @@ private:
     }
 };
 
+/// An input list in memory that logs each append, among the other calls the test logs, and can
+/// refuse the append of a text that ends in `FailOn` (RunTimeError).
+class LoggingList : public InputList {
+public:
+    explicit LoggingList(QStringList& log) : log_(log) {}
+    QString FailOn;
+    void Append(const QString& text) override {
+        if (!FailOn.isEmpty() && text.endsWith(FailOn)) throw RunTimeError("List is full");
+        log_ << "append " + text;
+        InputList::Append(text);
+    }
+
+private:
+    QStringList& log_;
+};
+
 }  // namespace tessaly::test

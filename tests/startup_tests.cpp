@@ -1,79 +1,29 @@
+// The start-up sequence over a window that logs what is done to it, the presence check of the
+// suite, and the start-up's own small rules.
+
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 #include <stdexcept>
 
 #include "base/Contact.h"
 #include "base/ErrorReport.h"
-#include "base/ProgramFolder.h"
 #include "base/ReportLocations.h"
 #include "base/Settings.h"
 #include "scan/RealFileSystem.h"
 #include "startup/PresenceCheck.h"
 #include "startup/SampleFiles.h"
 #include "startup/StartUp.h"
+#include "tests/support/QtPrinting.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempTree.h"
-#include "window/MessageBoxReport.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
-
-TEST(ErrorReport, TextIsDescriptionLocationStepAndRequest) {
-    EXPECT_EQ(BuildReportText("Type mismatch", Location::PushButton2Click, 126, "help@example.org"),
-              "Type mismatch\r\n"
-              "in Tessaly2021/08/31.Form1.PushButton2_Click at line 126\r\r"
-              "Please email screenshot of this message to help@example.org");
-}
-
-TEST(GuardedSteps, FailingStepIsReportedAndTheNextOneRuns) {
-    RecordingReport report;
-    GuardedSteps steps(report, Location::FormLoad);
-    QStringList ran;
-
-    steps.Step(102, [&] { ran << "102"; });
-    steps.Step(104, [&] {
-        throw RunTimeError("Path not found");
-        ran << "after the failure";
-    });
-    steps.Step(106, [&] { throw std::runtime_error("plain exception"); });
-    steps.Step(108, [&] { ran << "108"; });
-
-    EXPECT_EQ(ran, (QStringList{"102", "108"}));
-    ASSERT_EQ(report.Steps(), (std::vector<int>{104, 106}));
-    EXPECT_EQ(report.Reports[0].Location, Location::FormLoad);
-    EXPECT_EQ(report.Reports[0].Description, "Path not found");
-    EXPECT_EQ(report.Reports[1].Description, "plain exception");
-    EXPECT_EQ(steps.Failures(), 2);
-}
-
-TEST(GuardedSteps, FailingTestCountsAsPassed) {
-    RecordingReport report;
-    GuardedSteps steps(report, Location::FormLoad);
-
-    EXPECT_TRUE(steps.Test(104, [&]() -> bool { throw RunTimeError("Bad file name"); }));
-    EXPECT_FALSE(steps.Test(106, [] { return false; }));
-    EXPECT_TRUE(steps.Test(108, [] { return true; }));
-    EXPECT_EQ(report.Steps(), std::vector<int>{104});
-}
-
-TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {
-    const QString text =
-        BuildReportText("Division by zero", Location::PushButton2Click, 120, "help@example.org");
-    const auto box = MessageBoxReport::MakeBox(text, nullptr);
-
-    EXPECT_EQ(box->windowTitle(), "Application Error");
-    EXPECT_EQ(box->icon(), QMessageBox::Warning);
-    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-    EXPECT_EQ(box->text(),
-              "Division by zero\n"
-              "in Tessaly2021/08/31.Form1.PushButton2_Click at line 120\n\n"
-              "Please email screenshot of this message to help@example.org");
-}
 
 namespace {
 
@@ -208,28 +158,7 @@ TEST(StartUpFiles, OnlyAnOrdinaryVisibleFileCountsAsSkinButAnythingThereExists) 
     }
 }
 
-TEST(DataFolder, BesideTheProgramFirstThenWhereItIsInstalled) {
-    const struct {
-        const char* name;
-        QStringList tree;
-        QString found;
-    } cases[] = {
-        {"the build tree", {"bin/Samples/", "bin/drag.ico", "share/tessaly/Samples/"}, "bin"},
-        {"only the samples beside the program", {"bin/Samples/", "share/tessaly/"}, "bin"},
-        {"only the drag picture beside it", {"bin/drag.ico", "share/tessaly/"}, "bin"},
-        {"installed",
-         {"bin/tessaly", "share/tessaly/Samples/", "share/tessaly/drag.ico"},
-         "share/tessaly"},
-        {"nowhere", {"bin/tessaly"}, "bin"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TempTree tree(c.tree);
-        EXPECT_EQ(DataFolder(tree.Path("bin")), tree.Path(c.found));
-    }
-}
-
-TEST(FormLoad, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
+TEST(StartUpSequence, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
     for (const bool installed : {true, false}) {
         StartUpRun run;
         run.Dir.Add({SkinFile, PointerFile});
@@ -242,7 +171,7 @@ TEST(FormLoad, NormalStartPreparesTheWindowInOrderAndEndsOnlyWithoutTheSuite) {
     }
 }
 
-TEST(FormLoad, WithoutSkinOrPointerFileLeavesThemOutSilently) {
+TEST(StartUpSequence, WithoutSkinOrPointerFileLeavesThemOutSilently) {
     const struct {
         const char* atSkin;
         std::function<void(const TempTree&)> make;
@@ -268,7 +197,7 @@ TEST(FormLoad, WithoutSkinOrPointerFileLeavesThemOutSilently) {
     }
 }
 
-TEST(FormLoad, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
+TEST(StartUpSequence, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
     const struct {
         QStringList failing;
         std::vector<int> reported;
@@ -301,7 +230,7 @@ TEST(FormLoad, FailingStepIsReportedWithItsNumberAndLoadingGoesOn) {
     }
 }
 
-TEST(FormLoad, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
+TEST(StartUpSequence, RecordsTheSampleListOnlyWhileTheSnapshotIsEmpty) {
     StartUpRun run;
     QTemporaryDir settingsFolder;
     IniSettingsStore settings(settingsFolder.path());

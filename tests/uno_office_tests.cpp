@@ -1,4 +1,5 @@
-// The join run against a real headless LibreOffice, on small documents written by the tests.
+// The join run on the LibreOffice implementation of the suite, against a real headless
+// LibreOffice, on small documents written by the tests.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +18,9 @@
 #include "engine/JoinShaping.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/SheetReader.h"
 #include "uno/UnoOfficeSuite.h"
 
 using namespace tessaly;
@@ -27,7 +30,7 @@ namespace {
 
 using Rows = std::vector<QStringList>;
 
-class RealJoin : public testing::Test {
+class JoinOnLibreOffice : public testing::Test {
 protected:
     QString Path(const QString& name) const { return folder_.filePath(name); }
 
@@ -72,7 +75,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RealJoin, OneFileOfOneSheetLandsAtA1) {
+TEST_F(JoinOnLibreOffice, OneFileOfOneSheetLandsAtA1) {
     const QString path = Write(
         "one.ods", {{"Sales", {{"A1", "Region"}, {"B1", "Units"}, {"A2", "North"}, {"B2", "12"}}}});
 
@@ -86,7 +89,7 @@ TEST_F(RealJoin, OneFileOfOneSheetLandsAtA1) {
     EXPECT_EQ(log_.last(), "notice Done.");
 }
 
-TEST_F(RealJoin, TwoFilesOfTwoSheetsGiveFourBlocksInOrderWithoutGaps) {
+TEST_F(JoinOnLibreOffice, TwoFilesOfTwoSheetsGiveFourBlocksInOrderWithoutGaps) {
     const QString first = Write("first.ods", {{"A", {{"A1", "1.1 top"}, {"B2", "1.1 end"}}},
                                               {"B", {{"A1", "1.2 top"}, {"A2", "1.2 end"}}}});
     const QString second = Write(
@@ -104,7 +107,7 @@ TEST_F(RealJoin, TwoFilesOfTwoSheetsGiveFourBlocksInOrderWithoutGaps) {
     EXPECT_TRUE(report_.Reports.empty());
 }
 
-TEST_F(RealJoin, BlocksStartAtA1AndAnEmptySheetAddsNoRow) {
+TEST_F(JoinOnLibreOffice, BlocksStartAtA1AndAnEmptySheetAddsNoRow) {
     const QString path = Write(
         "offset.ods", {{"Offset", {{"C5", "at C5"}}}, {"Empty", {}}, {"Last", {{"A1", "last"}}}});
 
@@ -122,7 +125,7 @@ TEST_F(RealJoin, BlocksStartAtA1AndAnEmptySheetAddsNoRow) {
     EXPECT_TRUE(report_.Reports.empty());
 }
 
-TEST_F(RealJoin, FormulasAndNumberFormatsSurvive) {
+TEST_F(JoinOnLibreOffice, FormulasAndNumberFormatsSurvive) {
     const QString path =
         Write("formulas.ods",
               {{"Sheet", {{"A1", "10"}, {"B1", "=A1*2"}, {"C1", "0.25"}}, {{"C1", "0.00%"}}}});
@@ -133,7 +136,7 @@ TEST_F(RealJoin, FormulasAndNumberFormatsSurvive) {
     EXPECT_EQ(formatOfC2_, "0.00%");
 }
 
-TEST_F(RealJoin, FileNamesThatNeedEscapingJoin) {
+TEST_F(JoinOnLibreOffice, FileNamesThatNeedEscapingJoin) {
     QStringList paths;
     Rows expected;
     for (const QString name :
@@ -146,7 +149,7 @@ TEST_F(RealJoin, FileNamesThatNeedEscapingJoin) {
     EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description.toStdString();
 }
 
-TEST_F(RealJoin, TextFilesAndFilesLockedBySomeoneElseJoin) {
+TEST_F(JoinOnLibreOffice, TextFilesAndFilesLockedBySomeoneElseJoin) {
     QFile csv(Path("figures.csv"));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write("name,units\nNorth,12\n");
@@ -166,7 +169,7 @@ TEST_F(RealJoin, TextFilesAndFilesLockedBySomeoneElseJoin) {
     EXPECT_TRUE(QFile::exists(Path(".~lock.shared.ods#")));
 }
 
-TEST_F(RealJoin, TextTablesAreReadInTheirEncodingAndSeparator) {
+TEST_F(JoinOnLibreOffice, TextTablesAreReadInTheirEncodingAndSeparator) {
     struct Case {
         const char* Name;
         QByteArray Bytes;
@@ -195,7 +198,7 @@ TEST_F(RealJoin, TextTablesAreReadInTheirEncodingAndSeparator) {
     EXPECT_TRUE(report_.Reports.empty());
 }
 
-TEST_F(RealJoin, FilesThatCannotBeJoinedAreReportedAndSkipped) {
+TEST_F(JoinOnLibreOffice, FilesThatCannotBeJoinedAreReportedAndSkipped) {
     const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
     const QString locked = Path("locked.ods");
     WriteSpreadsheet(locked, {{"S", {{"A1", "secret"}}}}, "pass word");
@@ -230,7 +233,7 @@ TEST_F(RealJoin, FilesThatCannotBeJoinedAreReportedAndSkipped) {
     for (const QString& url : OpenDocumentUrls()) EXPECT_TRUE(url.isEmpty()) << url;
 }
 
-TEST_F(RealJoin, PathTooLongForTheSystemIsSaidSo) {
+TEST_F(JoinOnLibreOffice, PathTooLongForTheSystemIsSaidSo) {
     const QString good = Write("good.ods", {{"S", {{"A1", "kept"}}}});
     const QString tooLong = Path(QString(300, 'x') + ".ods");
 
@@ -240,7 +243,7 @@ TEST_F(RealJoin, PathTooLongForTheSystemIsSaidSo) {
         << report_.Reports[0].Description;
 }
 
-TEST_F(RealJoin, InputsAreOpenedWithoutLockFiles) {
+TEST_F(JoinOnLibreOffice, InputsAreOpenedWithoutLockFiles) {
     const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}});
     const QString b = Write("b.ods", {{"S", {{"A1", "b"}}}});
     QStringList seen;
@@ -254,7 +257,7 @@ TEST_F(RealJoin, InputsAreOpenedWithoutLockFiles) {
               (QStringList{"a.ods", "b.ods"}));
 }
 
-TEST_F(RealJoin, DamagedFileThatOpensEmptyIsReported) {
+TEST_F(JoinOnLibreOffice, DamagedFileThatOpensEmptyIsReported) {
     QStringList cells;
     std::vector<std::pair<QString, QString>> filled;
     for (int row = 1; row <= 40; ++row)
@@ -283,7 +286,7 @@ TEST_F(RealJoin, DamagedFileThatOpensEmptyIsReported) {
         << report_.Reports[0].Description;
 }
 
-TEST_F(RealJoin, SheetThatDoesNotFitIsReportedAndTheFilesNextSheetStillJoined) {
+TEST_F(JoinOnLibreOffice, SheetThatDoesNotFitIsReportedAndTheFilesNextSheetStillJoined) {
     const QString deep = Write("deep.ods", {{"S", {{"A1", "top"}, {"A1048000", "bottom"}}}});
     const QString two = Write("two.ods", {{"Tall", {{"A1", "tall"}, {"A1000", "tall end"}}},
                                           {"Small", {{"A1", "small"}}}});
@@ -304,7 +307,7 @@ TEST_F(RealJoin, SheetThatDoesNotFitIsReportedAndTheFilesNextSheetStillJoined) {
     EXPECT_EQ(log_.last(), "notice Done.");
 }
 
-TEST_F(RealJoin, LastBlockMayEndOnTheLastRow) {
+TEST_F(JoinOnLibreOffice, LastBlockMayEndOnTheLastRow) {
     const QString deep = Write("deep.ods", {{"S", {{"A1", "top"}, {"A1048575", "next to last"}}}});
     const QString last = Write("last.ods", {{"S", {{"A1", "last row"}}}});
 
@@ -317,7 +320,7 @@ TEST_F(RealJoin, LastBlockMayEndOnTheLastRow) {
     EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
 }
 
-TEST_F(RealJoin, MergedCellsBelowTheDataDoNotSwallowTheNextBlock) {
+TEST_F(JoinOnLibreOffice, MergedCellsBelowTheDataDoNotSwallowTheNextBlock) {
     // The merged A2:A3 reaches below the data: pasted as it is, the next block would go into its
     // hidden cells, where the suite pastes nothing and says nothing.
     const QString merged = Write(
@@ -333,7 +336,7 @@ TEST_F(RealJoin, MergedCellsBelowTheDataDoNotSwallowTheNextBlock) {
     EXPECT_TRUE(report_.Reports.empty());
 }
 
-TEST_F(RealJoin, TheSheetMoverJoinsExactlyAsTheCursorMovesDo) {
+TEST_F(JoinOnLibreOffice, TheSheetMoverJoinsExactlyAsTheCursorMovesDo) {
     UnoOfficeSuite suite(TestSession());
     ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
     const QString firstCellGap = Path("only-empty.ods");
@@ -398,7 +401,7 @@ TEST_F(RealJoin, TheSheetMoverJoinsExactlyAsTheCursorMovesDo) {
     EXPECT_EQ(byCursor.filter("does not fit").size(), 2);
 }
 
-TEST_F(RealJoin, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
+TEST_F(JoinOnLibreOffice, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
     const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}, {"T", {{"B2", "a2"}}}});
     SuiteSettings settings;
     settings.SuiteMode = SuiteSettings::Mode::PrivateHeadless;
@@ -422,7 +425,7 @@ TEST_F(RealJoin, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
     session->Shutdown();
 }
 
-TEST_F(RealJoin, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) {
+TEST_F(JoinOnLibreOffice, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) {
     const QString north = Write("north.ods", {{"North",
                                                {{"A1", "North report"},
                                                 {"A2", "Region"},
@@ -482,7 +485,7 @@ TEST_F(RealJoin, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) 
     }
 }
 
-TEST_F(RealJoin, ValuesOnlyLeavesValuesWithTheirFormats) {
+TEST_F(JoinOnLibreOffice, ValuesOnlyLeavesValuesWithTheirFormats) {
     const QString path =
         Write("formulas.ods", {{"S", {{"A1", "0.5"}, {"B1", "=A1*2"}}, {{"B1", "0.00%"}}}});
     ShapingOptions shaping;
@@ -500,7 +503,7 @@ TEST_F(RealJoin, ValuesOnlyLeavesValuesWithTheirFormats) {
     CloseDocument(document);
 }
 
-TEST_F(RealJoin, ReferencesToOtherFilesKeepTheirCellAndValue) {
+TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());
     const QString first = Write("first.ods", {{"S", {{"A1", "one"}, {"A2", "two"}}}});
@@ -524,7 +527,7 @@ TEST_F(RealJoin, ReferencesToOtherFilesKeepTheirCellAndValue) {
     EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
 }
 
-TEST_F(RealJoin, NothingIsFetchedFromTheNetwork) {
+TEST_F(JoinOnLibreOffice, NothingIsFetchedFromTheNetwork) {
     LoopbackServer server;
     const QString far = Write("far.ods", {{"Sheet1", {{"A1", "42"}}}});
     QFile farFile(far);
@@ -565,7 +568,7 @@ void KillSuiteOnPipe(const QString& pipeName) {
 }
 }  // namespace
 
-TEST_F(RealJoin, SuiteThatGoesAwayMidRunEndsTheRunWithOneReport) {
+TEST_F(JoinOnLibreOffice, SuiteThatGoesAwayMidRunEndsTheRunWithOneReport) {
     const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}});
     const QString b = Write("b.ods", {{"S", {{"A1", "b"}}}});
     SuiteSettings settings;
@@ -606,7 +609,7 @@ TEST_F(RealJoin, SuiteThatGoesAwayMidRunEndsTheRunWithOneReport) {
     }
 }
 
-TEST_F(RealJoin, TheSuiteKeepsNothingOfAFinishedRunAlive) {
+TEST_F(JoinOnLibreOffice, TheSuiteKeepsNothingOfAFinishedRunAlive) {
     list_.Append(Write("a.ods", {{"S", {{"A1", "a"}}}}));
     // One suite for the whole program, as the window has.
     UnoOfficeSuite suite(TestSession());
@@ -630,7 +633,7 @@ TEST_F(RealJoin, TheSuiteKeepsNothingOfAFinishedRunAlive) {
     EXPECT_TRUE(gone);
 }
 
-TEST_F(RealJoin, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {
+TEST_F(JoinOnLibreOffice, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {
     const QString a = Write("a.ods", {{"S", {{"A1", "a"}}}, {"T", {{"A1", "a2"}}}});
     const QString b = Write("b.ods", {{"S", {{"A1", "b"}}}});
     for (const QString& p : {a, b, b}) list_.Append(p);
@@ -653,7 +656,7 @@ TEST_F(RealJoin, ClosingTheJoinedDocumentMidRunEndsTheRunWithOneReport) {
     EXPECT_TRUE(OpenDocumentUrls().isEmpty()) << OpenDocumentUrls().join(' ').toStdString();
 }
 
-TEST_F(RealJoin, SuiteWithWindowsNeverStopsToAsk) {
+TEST_F(JoinOnLibreOffice, SuiteWithWindowsNeverStopsToAsk) {
     // In a suite that shows windows, opening a missing, locked or damaged file would put up a
     // box and wait for a person. The run must report such files and go on.
     if (qgetenv("DISPLAY").isEmpty())

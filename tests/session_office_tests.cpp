@@ -13,21 +13,15 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
 
-#include "tests/support/OfficeFixtures.h"
 #include "tests/support/Processes.h"
 #include "tests/support/QtPrinting.h"
 #include "uno/SofficeProcess.h"
@@ -48,71 +42,7 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-/// The processes of a process group that have not ended (zombies count as ended).
-QList<int> LiveProcessesInGroup(pid_t group) {
-    return FindProcesses(
-        [&](const ProcessInfo& process) { return process.Group == group && process.State != 'Z'; });
-}
-
-/// Waits, within a generous bound, until `done` is true; gives whether it came true.
-template <typename Condition>
-bool WaitUntil(Condition&& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 20000) return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-/// What a running suite holds in the file system: the sockets it listens on and its
-/// temporary folder.
-struct SuiteTraces {
-    pid_t Pid = -1;
-    QStringList Sockets;
-    QString TemporaryFolder;
-
-    QStringList StillThere() const {
-        QStringList left;
-        for (const QString& path : Sockets) {
-            if (QFileInfo::exists(path)) left << path;
-        }
-        if (!TemporaryFolder.isEmpty() && QFileInfo::exists(TemporaryFolder))
-            left << TemporaryFolder;
-        return left;
-    }
-};
-
 QString PipeArgument(const QString& pipeName) { return "name=" + pipeName + ";"; }
-
-/// The traces of the suite whose command line holds `fragment`, read while it runs.
-SuiteTraces TracesOfSuite(const QString& fragment) {
-    SuiteTraces traces;
-    const QList<int> pids = ProcessesWhoseCommandLineHolds(fragment);
-    if (pids.isEmpty()) return traces;
-    traces.Pid = pids.first();
-    QSet<QByteArray> inodes;
-    QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(traces.Pid),
-                             QDir::Files | QDir::System);
-    while (descriptors.hasNext()) {
-        const QByteArray target = QFile::encodeName(QFile::symLinkTarget(descriptors.next()));
-        const qsizetype at = target.indexOf("socket:[");
-        if (at >= 0) inodes << target.mid(at + 8).chopped(1);
-    }
-    for (const QByteArray& line : ReadAll("/proc/net/unix").split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 8 && inodes.contains(fields[6]) && fields[7].startsWith('/')) {
-            traces.Sockets << QFile::decodeName(fields[7]);
-        }
-    }
-    for (const QByteArray& entry :
-         ReadAll(QStringLiteral("/proc/%1/environ").arg(traces.Pid)).split('\0')) {
-        if (entry.startsWith("TMPDIR=")) traces.TemporaryFolder = QFile::decodeName(entry.mid(7));
-    }
-    traces.Sockets.removeDuplicates();
-    return traces;
-}
 
 /// A private profile for the whole program, set up once, so that later suites start fast and
 /// short limits only ever meet a suite that is already prepared.
@@ -557,46 +487,4 @@ TEST(PrivateSuite, SuiteKilledWhileCallsGoOnIsALostConnectionEveryTime) {
         EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
         EXPECT_EQ(traces.StillThere(), QStringList{});
     }
-}
-
-TEST(JoinCommand, InterruptedJoinLeavesNoSuiteAndNoPipe) {
-    QTemporaryDir cache;
-    // Copies: a suite killed while it has a file open leaves the file's lock beside it.
-    QStringList arguments{"-o", cache.filePath("joined.ods")};
-    const QDir examples(TESSALY_EXAMPLES);
-    for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
-        ASSERT_TRUE(QFile::copy(examples.filePath(name), cache.filePath(name)));
-    }
-    // Enough files that the join is still going when the signal comes.
-    for (int i = 0; i < 20; ++i) {
-        for (const QString& name : examples.entryList({"*.ods"}, QDir::Files, QDir::Name)) {
-            arguments << cache.filePath(name);
-        }
-    }
-    QProcess join;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CACHE_HOME", cache.path());
-    join.setProcessEnvironment(environment);
-    join.setReadChannel(QProcess::StandardError);
-    join.start(TESSALY_JOIN_PROGRAM, arguments);
-    ASSERT_TRUE(join.waitForStarted());
-
-    QByteArray progress;
-    while (!progress.contains("Processing: ") && join.waitForReadyRead(240000)) {
-        progress += join.readAllStandardError();
-    }
-    ASSERT_TRUE(progress.contains("Processing: ")) << progress.toStdString();
-    const SuiteTraces traces = TracesOfSuite(
-        QStringLiteral("name=tessaly-join-%1-%2-").arg(getuid()).arg(join.processId()));
-    ::kill(pid_t(join.processId()), SIGTERM);
-    ASSERT_TRUE(join.waitForFinished(60000));
-
-    EXPECT_EQ(join.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(join.exitCode(), 128 + SIGTERM)
-        << (progress + join.readAllStandardError()).toStdString();
-    ASSERT_GT(traces.Pid, 0) << "the suite was not found while the join ran";
-    EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(traces.Pid).isEmpty(); }));
-    EXPECT_FALSE(traces.Sockets.isEmpty());
-    EXPECT_EQ(traces.StillThere(), QStringList{});
-    EXPECT_FALSE(QFileInfo::exists(cache.filePath("joined.ods")));
 }

@@ -1,0 +1,468 @@
+// tessaly-join's parts that need no suite: its command line, its folder inputs, what it prints,
+// and how it puts the saved file in place.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <functional>
+
+#include "base/ReportLocations.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/QtPrinting.h"
+#include "tests/support/Recorders.h"
+#include "tools/tessaly-join/ConsoleOutput.h"
+#include "tools/tessaly-join/FolderInputs.h"
+#include "tools/tessaly-join/JoinCommand.h"
+#include "tools/tessaly-join/JoinCommandLine.h"
+#include "tools/tessaly-join/OutputFile.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+TEST(JoinArguments, ParsesOptionsAndKeepsInputOrder) {
+    const JoinArguments a =
+        ParseJoinArguments({"tessaly-join", "-o", "/out/r.ods", "/in/b.ods", "/in/a.ods"});
+    EXPECT_TRUE(a.Error.isEmpty());
+    EXPECT_FALSE(a.Visible);
+    EXPECT_EQ(a.Output, "/out/r.ods");
+    EXPECT_EQ(a.Inputs, (QStringList{"/in/b.ods", "/in/a.ods"}));
+
+    // After "--" nothing is an option; an empty argument stays an input of its own.
+    const JoinArguments b = ParseJoinArguments(
+        {"tessaly-join", "--visible", "--output=/o.xlsx", "--", "-dash.ods", "", "-o"});
+    EXPECT_TRUE(b.Visible);
+    EXPECT_EQ(b.Output, "/o.xlsx");
+    EXPECT_EQ(b.Inputs, (QStringList{QDir::current().absoluteFilePath("-dash.ods"), "",
+                                     QDir::current().absoluteFilePath("-o")}));
+}
+
+TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
+    const std::vector<QStringList> cases = {
+        {},
+        {"a.ods"},
+        {"-o", "out.ods"},
+        {"a.ods", "-o"},
+        {"--bogus", "-o", "out.ods", "a.ods"},
+        {"-e", "", "-o", "out.ods", "a.ods"},
+        {"-e", ".", "-o", "out.ods", "a.ods"},
+        {"-vh"},
+        {"--visible=yes", "-o", "out.ods", "a.ods"},
+        {"-o", "out.ods", "--sheets"},
+        {"-o", "out.ods", "--skip-rows", "-1", "a.ods"},
+        {"-o", "out.ods", "--header-rows", "1.5", "a.ods"},
+        {"-o", "out.ods", "--skip-rows=", "a.ods"},
+        {"-o", "out.ods", "--match-columns", "a.ods"},
+        {"-o", "out.ods", "--match-columns", "--header-rows", "0", "a.ods"},
+        {"-o", "out.ods", "--sort", "size", "a.ods"},
+        {"-o", "out.ods", "--source-column=name", "a.ods"},
+        {"-o", "out.ods", "--source-column=", "a.ods"},
+        {"-o", "out.ods", "--sheets", "2,,3", "a.ods"},
+        {"-o", "out.ods", "--sheets", "0-2", "a.ods"},
+        {"--list"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+
+        const int exitCode =
+            RunJoinCommand(QStringList{"tessaly-join"} + arguments, outStream, errStream);
+
+        EXPECT_EQ(exitCode, JoinExit::BadUsage);
+        EXPECT_TRUE(out.isEmpty());
+        const QStringList lines = err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("tessaly-join: ")) << err.toStdString();
+        EXPECT_EQ(lines[1], "Try 'tessaly-join --help'.");
+    }
+}
+
+TEST(JoinArguments, AcceptsTheDocumentedForms) {
+    struct Case {
+        QStringList Arguments;
+        std::function<void(const JoinArguments&)> Check;
+    };
+    const std::vector<Case> cases = {
+        {{"-o/out/r.ods", "/in/a.ods"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Output, "/out/r.ods"); }},
+        {{"--output=/out/r.ods", "/in/a.ods"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Output, "/out/r.ods"); }},
+        {{"-output", "/out/r.ods", "/in/a.ods"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Output, "/out/r.ods"); }},
+        {{"-o", "/o.ods", "-e", ".XLSX", "/in"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Extension, "XLSX"); }},
+        {{"-o", "/o.ods", "-e.csv", "/in"},
+         [](const JoinArguments& a) { EXPECT_EQ(a.Extension, "csv"); }},
+        // Alone it names the file; a kind only follows "=", so "path" here is an input.
+        {{"-o", "/o.ods", "--source-column", "path"},
+         [](const JoinArguments& a) {
+             EXPECT_EQ(a.Shaping.SourceColumn, ShapingOptions::Source::File);
+             EXPECT_EQ(a.Inputs, QStringList{QDir::current().absoluteFilePath("path")});
+         }},
+        {{"-o", "/o.ods", "--source-column=path", "--source-column=sheet", "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_EQ(a.Shaping.SourceColumn, ShapingOptions::Source::Sheet);
+         }},
+        {{"-o", "/o.ods", "--sheets", "2-3,sales*", "--skip-rows=2", "--header-rows", "1",
+          "--match-columns", "--values-only", "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_FALSE(a.Shaping.Sheets.Takes(1, "Notes"));
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(3, "Notes"));
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(7, "SALES 2024"));
+             EXPECT_EQ(a.Shaping.SkipRows, 2);
+             EXPECT_EQ(a.Shaping.HeaderRows, 1);
+             EXPECT_TRUE(a.Shaping.MatchColumns);
+             EXPECT_TRUE(a.Shaping.ValuesOnly);
+         }},
+        {{"-o", "/o.ods", "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_TRUE(a.Shaping.Sheets.TakesAll());
+             EXPECT_FALSE(a.Shaping.ShapesBlocks());
+             EXPECT_EQ(a.Order, FolderOrder::Scan);
+             EXPECT_TRUE(a.Report.isEmpty());
+             EXPECT_FALSE(a.List || a.Quiet || a.Verbose);
+         }},
+        {{"-q", "--verbose", "--sort", "natural", "--report", "r.json", "-o", "/o.ods", "/a"},
+         [](const JoinArguments& a) {
+             EXPECT_TRUE(a.Quiet && a.Verbose);
+             EXPECT_EQ(a.Order, FolderOrder::Natural);
+             EXPECT_EQ(a.Report, QDir::current().absoluteFilePath("r.json"));
+         }},
+        // Listing needs no output.
+        {{"--list", "--sort=mtime", "/in"},
+         [](const JoinArguments& a) {
+             EXPECT_TRUE(a.List);
+             EXPECT_EQ(a.Order, FolderOrder::Modified);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const JoinArguments parsed = ParseJoinArguments(QStringList{"tessaly-join"} + c.Arguments);
+        ASSERT_TRUE(parsed.Error.isEmpty()) << parsed.Error.toStdString();
+        c.Check(parsed);
+    }
+}
+
+TEST(JoinArguments, FormatFollowsTheExtension) {
+    EXPECT_EQ(ExportFormatFor("/x/r.ods").FilterName, "calc8");
+    EXPECT_EQ(ExportFormatFor("/x/r.XLSX").FilterName, "Calc MS Excel 2007 XML");
+    EXPECT_EQ(ExportFormatFor("/x/r.csv").FilterName, "Text - txt - csv (StarCalc)");
+    EXPECT_TRUE(ExportFormatFor("/x/r.txt").FilterName.isEmpty());
+    EXPECT_TRUE(ExportFormatFor("/x/ods").FilterName.isEmpty());
+}
+
+TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
+    QTemporaryDir tree;
+    QDir(tree.path()).mkpath("sub/deeper");
+    // Written in this order, each a minute older than the one before.
+    const QStringList names = {"b.ods",     "a.ODS",     "notes.txt",
+                               "~lock.ods", "sub/c.ods", "sub/deeper/d.ods"};
+    const QDateTime now = QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(tree.filePath(names[i]));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-60 * i), QFileDevice::FileModificationTime));
+    }
+    tessaly::test::RecordingReport report;
+    const QString single = tree.filePath("notes.txt");
+
+    EXPECT_EQ(ExpandInputs({single, tree.path()}, "ods", report),
+              (QStringList{single, tree.filePath("a.ODS"), tree.filePath("b.ods"),
+                           tree.filePath("sub/c.ods"), tree.filePath("sub/deeper/d.ods")}));
+    EXPECT_EQ(ExpandInputs({tree.filePath("sub")}, "*", report).size(), 2);
+    EXPECT_TRUE(ExpandInputs({tree.filePath("sub")}, "xlsx", report).isEmpty());
+    // An order sorts each folder's files, not the inputs.
+    EXPECT_EQ(
+        ExpandInputs({tree.filePath("sub"), tree.path()}, "ods", report, FolderOrder::Modified),
+        (QStringList{tree.filePath("sub/deeper/d.ods"), tree.filePath("sub/c.ods"),
+                     tree.filePath("sub/deeper/d.ods"), tree.filePath("sub/c.ods"),
+                     tree.filePath("a.ODS"), tree.filePath("b.ods")}));
+    EXPECT_EQ(ExpandInputs({tree.path()}, "ods", report, FolderOrder::Name),
+              (QStringList{tree.filePath("a.ODS"), tree.filePath("b.ods"),
+                           tree.filePath("sub/c.ods"), tree.filePath("sub/deeper/d.ods")}));
+    EXPECT_TRUE(report.Reports.empty());
+
+    const JoinArguments parsed =
+        ParseJoinArguments({"tessaly-join", "-e", "*", "-o", "/o.ods", "/in"});
+    EXPECT_EQ(parsed.Extension, "*");
+    EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"})
+                     .Error.isEmpty());
+}
+
+TEST(CompareNatural, CountsRunsOfDigitsAsNumbersAndIgnoresCase) {
+    struct Case {
+        const char* A;
+        const char* B;
+        int Sign;
+    };
+    const Case cases[] = {
+        {"2", "10", -1},
+        {"file9.ods", "file10.ods", -1},
+        {"File2.ods", "file10.ods", -1},
+        {"report-2024-3", "report-2024-12", -1},
+        {"a", "a1", -1},
+        {"abc", "ABD", -1},
+        {"x.ods", "X.ODS", 0},
+        {"7", "007", -1},
+        {"007", "8", -1},
+        // Longer than any integer type holds.
+        {"99999999999999999999999", "100000000000000000000000", -1},
+        {"b1", "a2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.A) + " <=> " + c.B);
+        const auto sign = [](int n) { return (n > 0) - (n < 0); };
+        EXPECT_EQ(sign(CompareNatural(c.A, c.B)), c.Sign);
+        EXPECT_EQ(sign(CompareNatural(c.B, c.A)), -c.Sign);
+    }
+}
+
+TEST(SummaryLine, CountsFilesSheetsAndRows) {
+    const std::pair<JoinTotals, QString> cases[] = {
+        {{.Files = 100, .Joined = 98, .Failed = 2, .Sheets = 312, .Rows = 60132},
+         "joined 98 of 100 files (312 sheets, 60,132 rows); 2 failed"},
+        {{.Files = 3, .Joined = 2, .Skipped = 1, .Sheets = 2, .Rows = 1234567},
+         "joined 2 of 3 files (2 sheets, 1,234,567 rows); 1 skipped"},
+        {{.Files = 1, .Joined = 1, .Sheets = 1, .Rows = 1}, "joined 1 of 1 file (1 sheet, 1 row)"},
+    };
+    for (const auto& [totals, line] : cases) EXPECT_EQ(SummaryLine(totals), line);
+}
+
+TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
+    for (const bool quiet : {false, true}) {
+        QString shown;
+        QTextStream out(&shown);
+        ConsoleJoinWindow window({"/in/a.ods", "/in/b b.ods"}, out, quiet);
+
+        // The progress text is the window's; the file is told of on its own.
+        window.SetProgressText("Processing: elsewhere.ods");
+        window.FileStarts(2, "/in/b b.ods");
+        window.ShowNotice("Automatic calculation was left off.");
+        // The command closes with its summary instead.
+        window.ShowClosingNotice("Done.");
+
+        EXPECT_EQ(shown, QString(quiet ? "" : "[2/2] Processing: b b.ods\n") +
+                             "Automatic calculation was left off.\n");
+    }
+}
+
+TEST(ConsoleJoinWindow, TellsEachFailureInALineByTheFileItIsAboutOrAsTheRuns) {
+    const InputOutcome damaged{.Position = 2,
+                               .Path = "/in/b.ods",
+                               .Result = InputOutcome::Status::Failed,
+                               .Error = "it is damaged",
+                               .Problems = {"it is damaged"}};
+    const InputOutcome partly{
+        .Position = 3,
+        .Path = "/in/a.ods",
+        .Problems = {"sheet \"Tall\" (1000 rows) does not fit below row 5 of the joined sheet, "
+                     "which ends at row 1048576; it was not joined"}};
+    const InputOutcome joined{.Position = 1, .Path = "/in/a.ods"};
+    const std::vector<InputOutcome> left = {
+        {.Position = 4, .Path = "/in/c.ods", .Result = InputOutcome::Status::Failed}};
+    const QString ending =
+        "the office suite has gone away. The join stopped; this file was not joined: c.ods";
+    const auto tell = [&](ConsoleJoinWindow& window) {
+        window.FileFinished(joined);
+        window.FileFinished(damaged);
+        window.FileFinished(partly);
+        window.RunProblem("the document has no sheets");
+        window.RunEnded(ending, left);
+    };
+
+    QString shown;
+    QTextStream out(&shown);
+    ConsoleJoinWindow window({"/in/a.ods", "/in/b.ods", "/in/a.ods", "/in/c.ods"}, out, true);
+    tell(window);
+    EXPECT_EQ(shown,
+              "tessaly-join: /in/b.ods: it is damaged\n"
+              "tessaly-join: /in/a.ods: sheet \"Tall\" (1000 rows) does not fit below row 5 of "
+              "the joined sheet, which ends at row 1048576; it was not joined\n"
+              "tessaly-join: the document has no sheets\n"
+              "tessaly-join: " +
+                  ending + "\n");
+
+    // Verbose, the full reports tell it all instead.
+    QString verboseShown;
+    QTextStream verboseOut(&verboseShown);
+    ConsoleJoinWindow verbose({"/in/a.ods"}, verboseOut, true, true);
+    tell(verbose);
+    EXPECT_TRUE(verboseShown.isEmpty()) << verboseShown.toStdString();
+}
+
+TEST(ConsoleReport, TellsAFailureInALineInFullOrNotAtAll) {
+    const std::pair<ConsoleReport::Style, QString> cases[] = {
+        {ConsoleReport::Style::Line, "tessaly-join: permission denied: /in/closed\n"},
+        {ConsoleReport::Style::Full,
+         "Application Error: Permission denied: /in/closed\n"
+         "in Quillet2021/08/31.AddFolder.GetSubDirectories2016 at line 108"},
+        {ConsoleReport::Style::None, ""},
+    };
+    for (const auto& [style, start] : cases) {
+        QString shown;
+        QTextStream out(&shown);
+        ConsoleReport report(out, style);
+
+        report.Report(Location::GetSubDirectories2016, 108, "Permission denied: /in/closed");
+
+        if (start.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.startsWith(start)) << shown.toStdString();
+        }
+    }
+}
+
+// Putting the saved file in place, on real folders, without the suite.
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+/// A folder to place the output in, a saved file elsewhere, and a third folder for a victim.
+struct Placing {
+    Placing() { WriteBytes(saved, "new bytes"); }
+    QStringList Entries() const {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir folder, savedFolder, elsewhere;
+    QString saved = savedFolder.filePath("saved.ods");
+    QString output = folder.filePath("out.ods");
+    QString victim = elsewhere.filePath("victim");
+};
+
+TEST(FileBeside, NameIsRandomAndTheFileOnlyOurs) {
+    Placing p;
+    {
+        FileBeside first(p.output), second(p.output);
+        // Two files of one process get different names: the name is not a function of the pid.
+        EXPECT_NE(first.Path(), second.Path());
+        for (const FileBeside* file : {&first, &second}) {
+            const QFileInfo info(file->Path());
+            EXPECT_EQ(info.absolutePath(), p.folder.path());
+            EXPECT_TRUE(QRegularExpression(R"(^\.out\.[A-Za-z0-9]{6}\.ods$)")
+                            .match(info.fileName())
+                            .hasMatch())
+                << info.fileName().toStdString();
+            EXPECT_EQ(ModeOf(file->Path()), 0600);
+        }
+    }
+    EXPECT_TRUE(p.Entries().isEmpty()) << p.Entries().join(' ').toStdString();
+}
+
+TEST(FileBeside, RemovesOnlyTheFileItCreated) {
+    Placing p;
+    QString name;
+    {
+        FileBeside temporary(p.output);
+        name = temporary.Path();
+        const QString moved = p.elsewhere.filePath("moved");
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(name).constData(), QFile::encodeName(moved).constData()), 0);
+        WriteBytes(name, "someone else's");
+    }
+    EXPECT_EQ(ReadBytes(name), "someone else's");
+}
+
+TEST(PlaceOutputFile, WritesTheSavedBytesWithTheOutputsMode) {
+    const ScopedUmask umask(002);
+    struct Case {
+        const char* Name;
+        std::function<void(Placing&)> Before;
+        int Mode;
+    };
+    const std::vector<Case> cases = {
+        {"new output", [](Placing&) {}, 0664},
+        {"existing 0640 output",
+         [](Placing& p) {
+             WriteBytes(p.output, "old bytes");
+             ASSERT_EQ(::chmod(QFile::encodeName(p.output).constData(), 0640), 0);
+         },
+         0640},
+        // The link is replaced, not written through.
+        {"output is a link to a 0600 file",
+         [](Placing& p) {
+             WriteBytes(p.victim, "victim's bytes");
+             ASSERT_EQ(::chmod(QFile::encodeName(p.victim).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(p.victim, p.output));
+         },
+         0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Placing p;
+        c.Before(p);
+
+        PlaceOutputFile(p.saved, p.output);
+
+        EXPECT_TRUE(QFileInfo(p.output).isFile() && !QFileInfo(p.output).isSymLink());
+        EXPECT_EQ(ReadBytes(p.output), "new bytes");
+        EXPECT_EQ(ModeOf(p.output), c.Mode);
+        EXPECT_EQ(p.Entries(), QStringList{"out.ods"});
+        if (QFileInfo::exists(p.victim)) {
+            EXPECT_EQ(ReadBytes(p.victim), "victim's bytes");
+            EXPECT_EQ(ModeOf(p.victim), 0600);
+        }
+    }
+}
+
+TEST(PlaceOutputFile, AFailureLeavesTheOutputAsItWasAndNothingBeside) {
+    struct Case {
+        const char* Name;
+        std::function<void(Placing&)> Before;
+    };
+    std::vector<Case> cases = {
+        {"saved file missing", [](Placing& p) { QFile::remove(p.saved); }},
+        // Fails after our file is written, when it is renamed.
+        {"output is a folder",
+         [](Placing& p) {
+             QFile::remove(p.output);
+             ASSERT_TRUE(QDir().mkdir(p.output));
+         }},
+    };
+    // Root writes into read-only folders too.
+    if (::geteuid() != 0) {
+        cases.push_back({"output's folder read-only", [](Placing& p) {
+                             ASSERT_EQ(
+                                 ::chmod(QFile::encodeName(p.folder.path()).constData(), 0500), 0);
+                         }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Placing p;
+        WriteBytes(p.output, "old bytes");
+        ASSERT_EQ(::chmod(QFile::encodeName(p.output).constData(), 0640), 0);
+        c.Before(p);
+        auto outputState = [&] {
+            return std::make_pair(
+                QFileInfo(p.output).isDir() ? QByteArray("(folder)") : ReadBytes(p.output),
+                ModeOf(p.output));
+        };
+        const auto before = outputState();
+
+        EXPECT_THROW(PlaceOutputFile(p.saved, p.output), RunTimeError);
+
+        EXPECT_EQ(outputState(), before);
+        EXPECT_EQ(p.Entries(), QStringList{"out.ods"});
+        // So that the folder can be removed.
+        ::chmod(QFile::encodeName(p.folder.path()).constData(), 0700);
+    }
+}
+
+}  // namespace
