@@ -13,8 +13,8 @@ namespace tessaly {
 struct PlacedBlock {
     /// The 1-based list position of its file, and the file's path.
     int Input = 0;
-    QString Path;
-    QString Sheet;
+    QString Path = {};
+    QString Sheet = {};
     /// Where it lies: its first row (0-based) and rows and columns, as finally in the joined
     /// sheet; a block of no rows left is not listed.
     std::int32_t Row = 0;
@@ -28,17 +28,17 @@ struct InputOutcome {
     /// Its 1-based list position, and its path as the list gave it (empty when the list no
     /// longer had that position when its turn came).
     int Position = 0;
-    QString Path;
+    QString Path = {};
     Status Result = Status::Joined;
     /// Why it failed, without its path ("not found"); empty unless it failed.
-    QString Error;
+    QString Error = {};
     /// What was told of it during its turn, in order, each without its path: the failure that
     /// stopped it, and the sheets that could not be joined while the rest of it was. The end
     /// of a run is told once, of the run, not here.
-    QStringList Problems;
+    QStringList Problems = {};
     /// The blocks it brought: its sheets taken, with their rows, as they lie in the joined
     /// sheet (once the run is over, after any shaping).
-    std::vector<PlacedBlock> Blocks;
+    std::vector<PlacedBlock> Blocks = {};
     /// The run ended during its turn: the suite or the joined document went away.
     bool EndedRun = false;
 };

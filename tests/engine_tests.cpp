@@ -258,7 +258,9 @@ TEST(JoinRun, EachFileGetsAnOutcomeWithWhatWasToldOfItWithoutItsPath) {
         EXPECT_EQ(outcome.Problems, c.Problems);
         EXPECT_EQ(outcome.Error,
                   c.Status == InputOutcome::Status::Failed ? c.Problems.value(0) : QString());
-        if (c.Status == InputOutcome::Status::Joined) EXPECT_EQ(outcome.Blocks.size(), 1u);
+        if (c.Status == InputOutcome::Status::Joined) {
+            EXPECT_EQ(outcome.Blocks.size(), 1u);
+        }
         ASSERT_EQ(rig.window.Finished.size(), 1u);
         EXPECT_EQ(rig.window.Finished[0].Problems, c.Problems);
         EXPECT_TRUE(rig.window.RunProblems.isEmpty());
