@@ -68,6 +68,24 @@ struct CellRangeAddress {
     std::int32_t EndRow = 0;
 };
 
+/// The formulas of one pasted sheet that the paste left naming the wrong cells and that could
+/// not be made to lead where those cells landed: they hold the values they showed.
+struct FormulasKept {
+    /// Naming cells that were not joined.
+    std::int32_t NotJoined = 0;
+    /// Needing a calculation that would fetch data from other computers.
+    std::int32_t Uncalculated = 0;
+};
+
+/// What became of the formulas of a file's pasted sheets.
+struct BlockFormulasKept {
+    /// For each pasted sheet, in order.
+    std::vector<FormulasKept> Sheets;
+    /// Some formula of the file's blocks would fetch data from another computer when
+    /// calculated.
+    bool ReachesOut = false;
+};
+
 /// What became of one sheet that the suite's sheet mover was given.
 struct MovedSheet {
     enum class Outcome { Pasted, DoesNotFit, SheetFull };
@@ -77,6 +95,16 @@ struct MovedSheet {
     std::int32_t Row = 0;
     /// UsedArea holds the block as copied: the used area with the merged areas it cuts whole.
     Outcome Result = Outcome::Pasted;
+    /// Its formulas that hold the values they showed.
+    FormulasKept Kept = {};
+};
+
+/// One sheet of a file as its block was pasted: its 0-based number in the file, the joined
+/// sheet's row its block went to, and the block as copied, from A1.
+struct PastedSheet {
+    std::int32_t Sheet = 0;
+    std::int32_t Row = 0;
+    CellRangeAddress Block;
 };
 
 /// Where the next block goes in the joined sheet, for the sheet mover.
@@ -97,6 +125,9 @@ struct SheetsMoved {
     std::vector<MovedSheet> Sheets;
     /// Where the next file's blocks go.
     JoinedPlace Place;
+    /// Some formula of the file's blocks would fetch data from another computer when
+    /// calculated.
+    bool ReachesOut = false;
 };
 
 /// Where the cell cursor of a spreadsheet view stands, and how many rows its sheet has.
@@ -175,6 +206,15 @@ public:
     virtual void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
                                         const SuiteRef& targetController,
                                         std::int32_t targetRow) = 0;
+    /// Once every block of a file is in the joined sheet: makes each of their formulas that the
+    /// paste left naming the wrong cells (another sheet of the file, a range past the block)
+    /// lead where the cells it named landed, calculated; a formula whose cells did not all land
+    /// there, or that could not be calculated without fetching from other computers (always so
+    /// unless `mayCalculate`), keeps the value it showed instead.
+    virtual BlockFormulasKept KeepBlockReferences(const SuiteRef& sourceDocument,
+                                                  const SuiteRef& targetDocument,
+                                                  const std::vector<PastedSheet>& pasted,
+                                                  bool mayCalculate) = 0;
     /// The smallest range of the sheet that holds `range` and every merged area that `range`
     /// cuts: a block is copied with its merged cells whole.
     virtual CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) = 0;
@@ -214,11 +254,13 @@ public:
     /// place it, and never above merged cells pasted before. A block that would run past the
     /// last row, or that comes once the sheet is full, is left out.
     /// `take`, when not empty, holds the 0-based numbers of the sheets to move, in order; the
-    /// others are passed over.
+    /// others are passed over. Then keeps the blocks' formulas right, as KeepBlockReferences
+    /// does.
     virtual SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                                const SuiteRef& targetDocument,
                                                const JoinedPlace& place,
-                                               const std::vector<std::int32_t>& take) = 0;
+                                               const std::vector<std::int32_t>& take,
+                                               bool mayCalculate) = 0;
 };
 
 }  // namespace tessaly

@@ -117,16 +117,18 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
     // Blocks of sheets whose used area is the first cell alone: if every sheet is like that,
     // the file may have yielded nothing at all.
     std::vector<SuiteRef> firstCellBlocks;
+    std::vector<PastedSheet> pasted;
     for (const std::int32_t index : taken) {
         yield_();
-        const SuiteRef firstCellBlock = MoveSheet(source, sheets, index + 1);
+        const SuiteRef firstCellBlock = MoveSheet(source, sheets, index + 1, pasted);
         if (firstCellBlock) firstCellBlocks.push_back(firstCellBlock);
     }
+    KeepBlockReferences(document, pasted, url);
     return firstCellBlocks.size() == taken.size() && YieldedNothing(document, firstCellBlocks);
 }
 
 SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& sheets,
-                                  std::int32_t number) {
+                                  std::int32_t number, std::vector<PastedSheet>& pasted) {
     const SuiteRef& targetFrame = target_.Frame;
     const SuiteRef& targetDispatcher = target_.Dispatcher;
     Dispatch(
@@ -184,6 +186,7 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
                        .Row = decision.Row,
                        .Rows = extent.EndRow + 1,
                        .Columns = extent.EndColumn + 1});
+    pasted.push_back({number - 1, decision.Row, extent});
     placement::AfterPasted(place_, decision, area.Whole.EndRow > area.Used.EndRow, room.RowCount);
     if (source.ExternalReferences) {
         KeepReferences(source.Document, block, targetController, decision.Row, sheetName,
@@ -208,7 +211,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
         moved = OnTarget([&] {
             return suite_.MoveSheetsBySheetMover(
                 document, target_.Document, {place_.NextRow, place_.BelowMergedCells, place_.Full},
-                taken);
+                taken, !reachingOut_);
         });
     } catch (const RunEndingError&) {
         throw;
@@ -219,6 +222,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
         throw;
     }
     place_ = {moved.Place.NextRow, moved.Place.BelowMergedCells, moved.Place.Full};
+    reachingOut_ = reachingOut_ || moved.ReachesOut;
 
     // The file's own objects are asked for only where a block needs more than the move.
     SuiteRef sheets;
@@ -251,6 +255,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
                         document, blockOf(i, sheet.UsedArea), sheetMoverController_, sheet.Row,
                         [&] { return sheet.Name; }, url);
                 }
+                ReportValuesKept(sheet.Name, url, sheet.Kept);
                 break;
         }
     }
@@ -296,6 +301,43 @@ void SheetAppender::KeepReferences(const SuiteRef& document, const SuiteRef& blo
                     QStringLiteral(" was joined, but not all of its references to other files "
                                    "could be kept: %1")
                         .arg(e.Description()));
+    }
+}
+
+void SheetAppender::KeepBlockReferences(const SuiteRef& document,
+                                        const std::vector<PastedSheet>& pasted,
+                                        const QString& url) {
+    if (pasted.empty()) return;
+    const BlockFormulasKept kept = OnTarget([&] {
+        return suite_.KeepBlockReferences(document, target_.Document, pasted, !reachingOut_);
+    });
+    reachingOut_ = reachingOut_ || kept.ReachesOut;
+    for (std::size_t i = 0; i < pasted.size() && i < kept.Sheets.size(); ++i) {
+        const std::int32_t number = pasted[i].Sheet;
+        ReportValuesKept(
+            number < std::int32_t(names_.size()) ? names_.at(number) : QString::number(number + 1),
+            url, kept.Sheets[i]);
+    }
+}
+
+void SheetAppender::ReportValuesKept(const QString& sheetName, const QString& url,
+                                     const FormulasKept& kept) {
+    if (kept.NotJoined == 1) {
+        ReportSheet(sheetName, url,
+                    QStringLiteral(" was joined, but 1 of its formulas names cells that were not "
+                                   "joined: it keeps the value it showed"));
+    } else if (kept.NotJoined > 1) {
+        ReportSheet(sheetName, url,
+                    QStringLiteral(" was joined, but %1 of its formulas name cells that were not "
+                                   "joined: they keep the values they showed")
+                        .arg(kept.NotJoined));
+    }
+    if (kept.Uncalculated > 0) {
+        ReportSheet(sheetName, url,
+                    QStringLiteral(" was joined, but %1 of its formulas that name other cells of "
+                                   "its file keep the values they showed: calculating them would "
+                                   "fetch data from other computers")
+                        .arg(kept.Uncalculated));
     }
 }
 

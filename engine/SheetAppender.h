@@ -81,7 +81,13 @@ private:
     SuiteRef TargetSheet();
 
     /// Moves one sheet's block; the block when it is the first cell alone, otherwise none.
-    SuiteRef MoveSheet(const SourceFile& source, const SuiteRef& sheets, std::int32_t number);
+    SuiteRef MoveSheet(const SourceFile& source, const SuiteRef& sheets, std::int32_t number,
+                       std::vector<PastedSheet>& pasted);
+    /// Once the file's blocks are in: their formulas lead where the cells they named landed,
+    /// or keep their values, which is reported.
+    void KeepBlockReferences(const SuiteRef& document, const std::vector<PastedSheet>& pasted,
+                             const QString& url);
+    void ReportValuesKept(const QString& sheetName, const QString& url, const FormulasKept& kept);
     /// AppendSheets by the sheet mover.
     bool AppendSheetsBySheetMover(const SuiteRef& document, const QString& url);
     /// True when the blocks of the first cell alone hold nothing and the file does not say it
@@ -112,6 +118,9 @@ private:
     // Where the next block goes. The cursor moves keep the next row in the joined view's
     // cursor; the sheet mover is told it.
     placement::Place place_;
+    // Some formula joined so far would fetch data from other computers when calculated, so the
+    // joined document must not be calculated.
+    bool reachingOut_ = false;
     // The joined view, once the sheet mover moves the blocks.
     SuiteRef sheetMoverController_;
     const JoinTarget target_;

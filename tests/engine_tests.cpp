@@ -107,7 +107,9 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoDown, \"\", 0, [])"
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])";
     }
-    expected << "Close(Source, 0)"
+    // The blocks' formulas are made to lead where the cells they name landed.
+    expected << "KeepBlockReferences(Source, Target, 0@0 1@0 2@0)"
+             << "Close(Source, 0)"
              // Calculation back on, the spare sheets, the window put back, the notice.
              << "Sheets(Target)"
              << "getByIndex(0)"
@@ -271,6 +273,41 @@ TEST(JoinRun, EachFileGetsAnOutcomeWithWhatWasToldOfItWithoutItsPath) {
             EXPECT_TRUE(rig.report.Reports[0].Description.startsWith(c.Reported))
                 << rig.report.Reports[0].Description;
         }
+    }
+}
+
+TEST(JoinRun, FormulasThatCannotLeadWhereTheirCellsLandedKeepTheirValuesOnBothRoads) {
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "sheet mover" : "cursor moves");
+        Rig rig;
+        rig.suite.SheetMoverLoaded = true;
+        rig.suite.Kept = {{}, {2, 3}};
+        // Once a file's formulas fetch data, nothing joined later may be calculated.
+        rig.suite.ReachingOut["file:///data/web.ods"] = true;
+        rig.AddFile("/data/web.ods", {{0, 0, 1, 1}, {0, 0, 1, 1}});
+        rig.AddFile("/data/later.ods", {{0, 0, 1, 1}});
+        JoinRun run(rig.suite, rig.window, rig.report,
+                    JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover});
+
+        const JoinResult result = run.Run();
+
+        const QStringList reasons = {
+            "sheet \"Sheet2\" was joined, but 2 of its formulas name cells that were not joined: "
+            "they keep the values they showed",
+            "sheet \"Sheet2\" was joined, but 3 of its formulas that name other cells of its file "
+            "keep the values they showed: calculating them would fetch data from other computers"};
+        ASSERT_EQ(rig.report.Steps(), (std::vector<int>{128, 128}));
+        EXPECT_EQ(rig.report.Reports[0].Description,
+                  "Sheet \"Sheet2\" of /data/web.ods was joined, but 2 of its formulas name cells "
+                  "that were not joined: they keep the values they showed");
+        ASSERT_EQ(result.Inputs.size(), 2u);
+        EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Joined);
+        EXPECT_EQ(result.Inputs[0].Problems, reasons);
+        const QStringList calls =
+            rig.Matching(byMover ? "MoveSheetsBySheetMover" : "KeepBlockReferences");
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_FALSE(calls[0].contains("no calculation")) << calls[0];
+        EXPECT_TRUE(calls[1].contains("no calculation")) << calls[1];
     }
 }
 

@@ -503,6 +503,77 @@ TEST_F(JoinOnLibreOffice, ValuesOnlyLeavesValuesWithTheirFormats) {
     CloseDocument(document);
 }
 
+TEST_F(JoinOnLibreOffice, FormulasLeadWhereTheCellsTheyNameLandedOrKeepTheirValues) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString first = Write("first.ods", {{"Main", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}}});
+    // A click on another sheet makes $Data.A2; typed by hand, Data.A1. Below the block, A10 is
+    // empty in its file and another block's in the joined sheet.
+    const QString input = Write("input.ods", {{"Main",
+                                               {{"A1", "x"},
+                                                {"A2", "7"},
+                                                {"B1", "=$Data.A2"},
+                                                {"B2", "=Data.A1"},
+                                                {"C1", "=$A$2"},
+                                                {"D1", "=SUM(A:A)"},
+                                                {"E1", "=A2*2"},
+                                                {"F1", "=A10+1"}}},
+                                              {"Data", {{"A1", "5"}, {"A2", "10"}}}});
+    struct Case {
+        const char* Sheets;
+        std::vector<std::pair<QString, QString>> FormulaAndText;  // by address
+        QString Reported;
+    };
+    const Case cases[] = {
+        // Main lands on rows 4 and 5, Data on rows 6 and 7.
+        {"1-2",
+         {{"B4", "=A7|10"},
+          {"B5", "=A6|5"},
+          {"C4", "=$A$5|7"},
+          {"D4", "=SUM(A$4:A$5)|7"},
+          {"E4", "=A5*2|14"},
+          {"F4", "1|1"}},
+         "Sheet \"Main\" of " + input +
+             " was joined, but 1 of its formulas names cells that were not joined: it keeps the "
+             "value it showed"},
+        // Without Data, what its cells showed stays.
+        {"Main",
+         {{"B4", "10|10"}, {"B5", "5|5"}, {"D4", "=SUM(A$4:A$5)|7"}, {"F4", "1|1"}},
+         "Sheet \"Main\" of " + input +
+             " was joined, but 3 of its formulas name cells that were not joined: they keep the "
+             "values they showed"},
+    };
+    for (const Case& c : cases) {
+        for (const bool byMover : {false, true}) {
+            SCOPED_TRACE(std::string(c.Sheets) +
+                         (byMover ? " by the sheet mover" : " by the cursor"));
+            list_.Clear();
+            list_.Append(first);
+            list_.Append(input);
+            report_.Reports.clear();
+            ShapingOptions shaping;
+            QString error;
+            shaping.Sheets = *SheetSelection::Parse(c.Sheets, error);
+
+            const JoinResult result =
+                JoinRun(suite, window_, report_,
+                        JoinOptions{
+                            .HiddenDocuments = true, .UseSheetMover = byMover, .Shaping = &shaping})
+                    .Run();
+
+            const auto document = UnoObjectOf(result.TargetDocument);
+            ASSERT_TRUE(document.is());
+            for (const auto& [address, expected] : c.FormulaAndText) {
+                EXPECT_EQ(FormulaAt(document, address) + "|" + TextAt(document, address), expected)
+                    << address.toStdString();
+            }
+            CloseDocument(document);
+            ASSERT_EQ(report_.Reports.size(), 1u);
+            EXPECT_EQ(report_.Reports[0].Description, c.Reported);
+        }
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());
@@ -537,7 +608,13 @@ TEST_F(JoinOnLibreOffice, NothingIsFetchedFromTheNetwork) {
         Write("web.ods", {{"S",
                            {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"},
                             {"B1", "=A1&\"!\""},
-                            {"C1", "='" + server.Url("far.ods") + "'#$Sheet1.A1"}}}});
+                            {"C1", "='" + server.Url("far.ods") + "'#$Sheet1.A1"},
+                            // Made to lead where the cells they name landed, and calculated.
+                            // They name cells of another sheet: calculated where they landed,
+                            // they would fetch with the rest, so they keep their values.
+                            {"D1", "=$Other.A1"},
+                            {"E1", "=$Other.B1"}}},
+                          {"Other", {{"A1", "5"}, {"B1", "=$S.A1&\"?\""}}}});
     ASSERT_GT(server.Requests(), 0) << "the fixture's formulas did not reach the server";
     server.ResetCount();
 
@@ -546,14 +623,21 @@ TEST_F(JoinOnLibreOffice, NothingIsFetchedFromTheNetwork) {
 
     EXPECT_EQ(TextAt(document, "A1"), "fresh");
     EXPECT_EQ(TextAt(document, "B1"), "fresh!");
+    EXPECT_EQ(FormulaAt(document, "D1") + "|" + TextAt(document, "D1"), "5|5");
+    EXPECT_EQ(FormulaAt(document, "E1") + "|" + TextAt(document, "E1"), "fresh?|fresh?");
     // The reference to a document elsewhere keeps its formula; its value would take a fetch,
     // and the user is told so.
     EXPECT_EQ(FormulaAt(document, "C1"), "='" + server.Url("far.ods") + "'#$Sheet1.A1");
     CloseDocument(document);
     EXPECT_EQ(server.Requests(), 0);
-    ASSERT_EQ(report_.Steps(), std::vector<int>{128});
-    EXPECT_TRUE(report_.Reports[0].Description.contains("other computers"))
+    ASSERT_EQ(report_.Steps(), (std::vector<int>{128, 128, 128}));
+    EXPECT_TRUE(report_.Reports[0].Description.contains("documents on other computers"))
         << report_.Reports[0].Description;
+    EXPECT_TRUE(report_.Reports[1].Description.endsWith(
+        "\"S\" of " + web +
+        " was joined, but 2 of its formulas that name other cells of its file keep the values "
+        "they showed: calculating them would fetch data from other computers"))
+        << report_.Reports[1].Description;
     // The user is told why the document does not calculate by itself.
     const QStringList notices = log_.filter("notice ");
     ASSERT_EQ(notices.size(), 2);

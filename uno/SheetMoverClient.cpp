@@ -31,15 +31,19 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::Full) >>= moved.Place.Full;
     result(sheetmover::RowCount) >>= moved.Place.RowCount;
     uno::Sequence<rtl::OUString> names;
-    uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes;
+    uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes, notJoined, uncalculated;
     result(sheetmover::Names) >>= names;
     result(sheetmover::EndColumns) >>= endColumns;
     result(sheetmover::EndRows) >>= endRows;
     result(sheetmover::Rows) >>= rows;
     result(sheetmover::Outcomes) >>= outcomes;
+    result(sheetmover::NotJoined) >>= notJoined;
+    result(sheetmover::Uncalculated) >>= uncalculated;
+    result(sheetmover::ReachesOut) >>= moved.ReachesOut;
     const sal_Int32 count = names.getLength();
     if (endColumns.getLength() != count || endRows.getLength() != count ||
-        rows.getLength() != count || outcomes.getLength() != count) {
+        rows.getLength() != count || outcomes.getLength() != count ||
+        notJoined.getLength() != count || uncalculated.getLength() != count) {
         throw RunTimeError(QStringLiteral("The sheet mover's answer does not tell of every sheet"));
     }
     for (sal_Int32 i = 0; i < count; ++i) {
@@ -50,6 +54,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
         sheet.Result = outcomes[i] == sheetmover::Pasted       ? MovedSheet::Outcome::Pasted
                        : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
                                                                : MovedSheet::Outcome::SheetFull;
+        sheet.Kept = {notJoined[i], uncalculated[i]};
         moved.Sheets.push_back(sheet);
     }
     return moved;
@@ -80,7 +85,7 @@ uno::Reference<task::XJob> LoadSheetMover(const uno::Reference<uno::XComponentCo
 
 SheetsMoved MoveSheetsByJob(const uno::Reference<task::XJob>& job, const SuiteRef& sourceDocument,
                             const SuiteRef& targetDocument, const JoinedPlace& place,
-                            const std::vector<std::int32_t>& take) {
+                            const std::vector<std::int32_t>& take, bool mayCalculate) {
     const auto named = [](const char* name, const uno::Any& value) {
         return beans::NamedValue(rtl::OUString::createFromAscii(name), value);
     };
@@ -92,6 +97,7 @@ SheetsMoved MoveSheetsByJob(const uno::Reference<task::XJob>& job, const SuiteRe
         named(sheetmover::Full, uno::Any(place.Full)),
         named(sheetmover::Take,
               uno::Any(uno::Sequence<sal_Int32>(take.data(), sal_Int32(take.size())))),
+        named(sheetmover::MayCalculate, uno::Any(mayCalculate)),
     };
     uno::Sequence<beans::NamedValue> results;
     if (!(job->execute(uno::Sequence<beans::NamedValue>(

@@ -28,6 +28,7 @@ css::uno::Reference<css::task::XJob> LoadSheetMover(
 /// Has the sheet mover's job move the sheets of the source into the target; what it moved.
 SheetsMoved MoveSheetsByJob(const css::uno::Reference<css::task::XJob>& job,
                             const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
-                            const JoinedPlace& place, const std::vector<std::int32_t>& take);
+                            const JoinedPlace& place, const std::vector<std::int32_t>& take,
+                            bool mayCalculate);
 
 }  // namespace tessaly

@@ -42,6 +42,7 @@
 #include "uno/UnoObjects.h"
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
+#include "uno/sheetmover/BlockReferences.h"
 #include "uno/sheetmover/SheetAreas.h"
 
 using namespace css;
@@ -385,6 +386,29 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     });
 }
 
+BlockFormulasKept UnoOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDocument,
+                                                      const SuiteRef& targetDocument,
+                                                      const std::vector<PastedSheet>& pasted,
+                                                      bool mayCalculate) {
+    return Translate("KeepBlockReferences", [&] {
+        std::vector<blockreferences::PastedSheet> sheets;
+        for (const PastedSheet& p : pasted) {
+            table::CellRangeAddress block;
+            block.EndColumn = p.Block.EndColumn;
+            block.EndRow = p.Block.EndRow;
+            sheets.push_back({p.Sheet, p.Row, block});
+        }
+        const blockreferences::KeptReferences kept = blockreferences::KeepBlockReferences(
+            As<sheet::XSpreadsheetDocument>(sourceDocument, "document"),
+            As<sheet::XSpreadsheetDocument>(targetDocument, "document"), sheets, mayCalculate);
+        BlockFormulasKept result;
+        result.ReachesOut = kept.ReachesOut;
+        for (const auto& sheet : kept.Sheets)
+            result.Sheets.push_back({sheet.NotJoined, sheet.Uncalculated});
+        return result;
+    });
+}
+
 CellRangeAddress UnoOfficeSuite::MergedExtent(const SuiteRef& sheet,
                                               const CellRangeAddress& range) {
     return Translate("MergedExtent", [&] {
@@ -443,10 +467,12 @@ bool UnoOfficeSuite::HasSheetMover() {
 SheetsMoved UnoOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                                    const SuiteRef& targetDocument,
                                                    const JoinedPlace& place,
-                                                   const std::vector<std::int32_t>& take) {
+                                                   const std::vector<std::int32_t>& take,
+                                                   bool mayCalculate) {
     return Translate("MoveSheetsBySheetMover", [&] {
         if (!HasSheetMover()) throw RunTimeError(QStringLiteral("The sheet mover is not loaded"));
-        return MoveSheetsByJob(sheetMover_->Job, sourceDocument, targetDocument, place, take);
+        return MoveSheetsByJob(sheetMover_->Job, sourceDocument, targetDocument, place, take,
+                               mayCalculate);
     });
 }
 

@@ -53,6 +53,10 @@ public:
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
+    BlockFormulasKept KeepBlockReferences(const SuiteRef& sourceDocument,
+                                          const SuiteRef& targetDocument,
+                                          const std::vector<PastedSheet>& pasted,
+                                          bool mayCalculate) override;
     void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
                                 const SuiteRef& targetController, std::int32_t targetRow) override;
     CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) override;
@@ -63,7 +67,8 @@ public:
     bool HasSheetMover() override;
     SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                        const SuiteRef& targetDocument, const JoinedPlace& place,
-                                       const std::vector<std::int32_t>& take) override;
+                                       const std::vector<std::int32_t>& take,
+                                       bool mayCalculate) override;
     QStringList SheetNames(const SuiteRef& document) override;
     std::vector<QStringList> CellTexts(const SuiteRef& sheet,
                                        const CellRangeAddress& range) override;

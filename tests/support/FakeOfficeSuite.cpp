@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/RunTimeError.h"
+#include "engine/BlockPlacement.h"
 
 namespace tessaly::test {
 
@@ -250,6 +251,23 @@ void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     if (!KeepingFails.isEmpty()) throw RunTimeError(KeepingFails);
 }
 
+BlockFormulasKept FakeOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDocument,
+                                                       const SuiteRef& targetDocument,
+                                                       const std::vector<PastedSheet>& pasted,
+                                                       bool mayCalculate) {
+    QStringList sheets;
+    for (const PastedSheet& p : pasted) sheets << QStringLiteral("%1@%2").arg(p.Sheet).arg(p.Row);
+    Log(QStringLiteral("KeepBlockReferences(%1, %2, %3%4)")
+            .arg(NameOf(sourceDocument), NameOf(targetDocument), sheets.join(QLatin1Char(' ')),
+                 mayCalculate ? QString() : QStringLiteral(", no calculation")));
+    BlockFormulasKept kept;
+    kept.Sheets = Kept;
+    kept.Sheets.resize(pasted.size());
+    const auto reaching = ReachingOut.find(Get(sourceDocument).Document);
+    kept.ReachesOut = reaching != ReachingOut.end() && reaching->second;
+    return kept;
+}
+
 CellRangeAddress FakeOfficeSuite::MergedExtent(const SuiteRef& sheet,
                                                const CellRangeAddress& range) {
     const FakeObject& s = Get(sheet);
@@ -280,13 +298,15 @@ bool FakeOfficeSuite::HasSheetMover() {
 SheetsMoved FakeOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                                     const SuiteRef& targetDocument,
                                                     const JoinedPlace& place,
-                                                    const std::vector<std::int32_t>& take) {
+                                                    const std::vector<std::int32_t>& take,
+                                                    bool mayCalculate) {
     const FakeObject& source = Get(sourceDocument);
-    Log(QStringLiteral("MoveSheetsBySheetMover(%1, %2, %3, %4, %5)")
+    Log(QStringLiteral("MoveSheetsBySheetMover(%1, %2, %3, %4, %5%6)")
             .arg(source.Name, NameOf(targetDocument))
             .arg(place.NextRow)
             .arg(place.BelowMergedCells)
-            .arg(place.Full ? QStringLiteral("full") : QStringLiteral("room")));
+            .arg(place.Full ? QStringLiteral("full") : QStringLiteral("room"))
+            .arg(mayCalculate ? QString() : QStringLiteral(", no calculation")));
     SheetsMoved moved;
     moved.Place = place;
     moved.Place.RowCount = Room.RowCount;
@@ -296,24 +316,29 @@ SheetsMoved FakeOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocume
         for (std::size_t i = 0; i < document.UsedAreas.size(); ++i)
             numbers.push_back(std::int32_t(i));
     }
+    placement::Place at{place.NextRow, place.BelowMergedCells, place.Full};
+    std::size_t pasted = 0;
     for (const std::int32_t index : numbers) {
         const CellRangeAddress& used = document.UsedAreas.at(std::size_t(index));
-        JoinedPlace& at = moved.Place;
-        at.NextRow = std::max(at.NextRow, at.BelowMergedCells);
-        MovedSheet sheet{QStringLiteral("Sheet%1").arg(index + 1), used, at.NextRow,
-                         MovedSheet::Outcome::Pasted};
-        const qint64 end = qint64(at.NextRow) + used.EndRow + 1;
-        if (at.Full) {
+        const placement::Decision decision = placement::Decide(at, used.EndRow + 1, Room.RowCount);
+        MovedSheet sheet{QStringLiteral("Sheet%1").arg(index + 1), used, decision.Row};
+        if (decision.Result == placement::Outcome::SheetFull) {
             sheet.Result = MovedSheet::Outcome::SheetFull;
-        } else if (end > Room.RowCount) {
+        } else if (decision.Result == placement::Outcome::DoesNotFit) {
             sheet.Result = MovedSheet::Outcome::DoesNotFit;
-        } else if (end == Room.RowCount) {
-            at.Full = true;
         } else {
-            at.NextRow = std::int32_t(end);
+            placement::AfterPasted(at, decision, false, Room.RowCount);
+            if (!at.Full) at.NextRow = std::int32_t(decision.RowsAfter);
+            if (pasted < Kept.size()) sheet.Kept = Kept[pasted];
+            ++pasted;
         }
         moved.Sheets.push_back(sheet);
     }
+    moved.Place.NextRow = at.NextRow;
+    moved.Place.BelowMergedCells = at.BelowMergedCells;
+    moved.Place.Full = at.Full;
+    const auto reaching = ReachingOut.find(source.Document);
+    moved.ReachesOut = reaching != ReachingOut.end() && reaching->second;
     return moved;
 }
 

@@ -48,6 +48,10 @@ public:
     QString FoundFormula;
     /// Keeping the references of a block fails with this text, when set.
     QString KeepingFails;
+    /// The formulas of each pasted sheet of a file that keep their values.
+    std::vector<FormulasKept> Kept;
+    /// Whether a file's formulas reach out, by URL.
+    std::map<QString, bool> ReachingOut;
     /// The texts of the joined sheet's rows, by 0-based row, for CellTexts.
     std::map<std::int32_t, QStringList> TargetTexts;
     /// Whether it moves a file's sheets in one call, each block EndRow + 1 rows below the last.
@@ -95,7 +99,8 @@ public:
     bool HasSheetMover() override;
     SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                        const SuiteRef& targetDocument, const JoinedPlace& place,
-                                       const std::vector<std::int32_t>& take) override;
+                                       const std::vector<std::int32_t>& take,
+                                       bool mayCalculate) override;
     QStringList SheetNames(const SuiteRef& document) override;
     std::vector<QStringList> CellTexts(const SuiteRef& sheet,
                                        const CellRangeAddress& range) override;
@@ -110,6 +115,10 @@ public:
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
+    BlockFormulasKept KeepBlockReferences(const SuiteRef& sourceDocument,
+                                          const SuiteRef& targetDocument,
+                                          const std::vector<PastedSheet>& pasted,
+                                          bool mayCalculate) override;
     void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
                                 const SuiteRef& targetController, std::int32_t targetRow) override;
     CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) override;

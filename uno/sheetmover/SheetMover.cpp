@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/BlockPlacement.h"
+#include "uno/sheetmover/BlockReferences.h"
 #include "uno/sheetmover/SheetAreas.h"
 #include "uno/sheetmover/SheetMoverProtocol.h"
 
@@ -105,6 +106,7 @@ public:
         place.BelowMergedCells = Argument<sal_Int32>(arguments, protocol::BelowMergedCells);
         place.Full = Argument<bool>(arguments, protocol::Full);
         const auto take = Argument<uno::Sequence<sal_Int32>>(arguments, protocol::Take);
+        const bool mayCalculate = Argument<bool>(arguments, protocol::MayCalculate);
 
         const View sourceView(source);
         const View targetView(target);
@@ -122,6 +124,7 @@ public:
             uno::UNO_QUERY_THROW);
         std::vector<rtl::OUString> names;
         std::vector<sal_Int32> endColumns, endRows, rows, outcomes;
+        std::vector<tessaly::blockreferences::PastedSheet> pasted;
         std::vector<sal_Int32> numbers(take.begin(), take.end());
         if (numbers.empty()) {
             for (sal_Int32 i = 0; i < sheets->getCount(); ++i) numbers.push_back(i);
@@ -151,10 +154,23 @@ public:
                 uno::Any(targetSheet->getCellRangeByPosition(0, decision.Row, 0, decision.Row)));
             targetView.Transfers->insertTransferable(block);
             outcomes.push_back(protocol::Pasted);
+            pasted.push_back({i, decision.Row, whole});
             tessaly::placement::AfterPasted(place, decision, whole.EndRow > used.EndRow, rowCount);
             // Otherwise the cursor would go to column A of the row below the end of the data,
             // which is the end of the used area.
             place.NextRow = place.Full ? decision.Row : UsedArea(targetSheet).EndRow + 1;
+        }
+        // Once every block of the file is in, their formulas are made to lead where their cells
+        // landed.
+        std::vector<sal_Int32> notJoined(numbers.size(), 0), uncalculated(numbers.size(), 0);
+        const auto kept = tessaly::blockreferences::KeepBlockReferences(
+            uno::Reference<sheet::XSpreadsheetDocument>(source, uno::UNO_QUERY_THROW),
+            uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW), pasted,
+            mayCalculate);
+        for (std::size_t p = 0, moved = 0; moved < numbers.size(); ++moved) {
+            if (outcomes[moved] != protocol::Pasted) continue;
+            notJoined[moved] = kept.Sheets[p].NotJoined;
+            uncalculated[moved] = kept.Sheets[p++].Uncalculated;
         }
         const std::vector<beans::NamedValue> result = {
             {Name(protocol::NextRow), uno::Any(place.NextRow)},
@@ -166,6 +182,9 @@ public:
             {Name(protocol::EndRows), uno::Any(SequenceOf(endRows))},
             {Name(protocol::Rows), uno::Any(SequenceOf(rows))},
             {Name(protocol::Outcomes), uno::Any(SequenceOf(outcomes))},
+            {Name(protocol::NotJoined), uno::Any(SequenceOf(notJoined))},
+            {Name(protocol::Uncalculated), uno::Any(SequenceOf(uncalculated))},
+            {Name(protocol::ReachesOut), uno::Any(kept.ReachesOut)},
         };
         return uno::Any(SequenceOf(result));
     }

@@ -23,6 +23,9 @@ inline constexpr const char* BelowMergedCells = "BelowMergedCells";
 inline constexpr const char* Full = "Full";
 /// The 0-based numbers of the sheets to move, in order; empty for every sheet.
 inline constexpr const char* Take = "Take";
+/// False when the joined document holds formulas that would fetch data from other computers
+/// when calculated.
+inline constexpr const char* MayCalculate = "MayCalculate";
 
 // Results: NextRow, BelowMergedCells and Full as they stand after the file, and for each sheet
 // moved, in order, its name, the end of its block (its used area with the merged areas
@@ -33,6 +36,12 @@ inline constexpr const char* EndColumns = "EndColumns";
 inline constexpr const char* EndRows = "EndRows";
 inline constexpr const char* Rows = "Rows";
 inline constexpr const char* Outcomes = "Outcomes";
+/// For each sheet moved, how many of its formulas hold the values they showed because they named
+/// cells that were not joined, and because they could not be calculated without fetching.
+inline constexpr const char* NotJoined = "NotJoined";
+inline constexpr const char* Uncalculated = "Uncalculated";
+/// Whether a formula of the blocks would fetch data from other computers when calculated.
+inline constexpr const char* ReachesOut = "ReachesOut";
 /// How many rows the joined sheet has.
 inline constexpr const char* RowCount = "RowCount";
 
