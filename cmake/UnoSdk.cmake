@@ -100,6 +100,7 @@ set(TESSALY_UNO_TYPES
     com.sun.star.text.XTextRange
     com.sun.star.lang.XMultiServiceFactory
     com.sun.star.container.XEnumerationAccess
+    com.sun.star.util.XChangesBatch
 )
 list(JOIN TESSALY_UNO_TYPES ";" _uno_types)
 set(UNO_GENERATED_DIR ${CMAKE_BINARY_DIR}/uno-headers)

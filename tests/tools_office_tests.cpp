@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <functional>
 
@@ -391,6 +392,30 @@ TEST_F(JoinProgram, JoiningAndSavingFetchNothingFromTheNetwork) {
     EXPECT_EQ(TextAt(document, "B4"), "fresh!");
     CloseDocument(document);
     EXPECT_EQ(server.Requests(), 0);
+}
+
+TEST_F(JoinProgram, LinksToOtherFilesLeadToTheSameFilesFromTheOutputsOwnFolder) {
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("inputs")));
+    const QString rates = folder_.filePath("rates.ods");
+    WriteSpreadsheet(rates, {{"Rates", {{"B1", "1.5"}}}});
+    const QString ratesUrl = QString::fromLatin1(QUrl::fromLocalFile(rates).toEncoded());
+    const QString linked = folder_.filePath("inputs/linked.ods");
+    WriteSpreadsheet(linked, {{"S", {{"A1", "='" + ratesUrl + "'#$Rates.B1"}}}});
+    // Deeper than the private folder the suite saves into: a link made relative to that folder
+    // leads elsewhere from here.
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath("out/a/b")));
+    for (const QString name : {"joined.ods", "joined.xlsx"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString output = folder_.filePath("out/a/b/" + name);
+
+        const Outcome o = Run({"-o", output, linked});
+
+        ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+        const auto document = OpenDocument(output);
+        EXPECT_EQ(FormulaAt(document, "A1"), "='" + ratesUrl + "'#$Rates.B1");
+        EXPECT_EQ(TextAt(document, "A1"), "1.5");
+        CloseDocument(document);
+    }
 }
 
 TEST_F(JoinProgram, ListsTheFilesInJoinOrderWithoutASuite) {

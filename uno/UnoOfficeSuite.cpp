@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/RunTimeError.h"
+#include "uno/DocumentSaving.h"
 #include "uno/ExternalReferences.h"
 #include "uno/FileOpening.h"
 #include "uno/SheetMoverClient.h"
@@ -345,16 +346,8 @@ void UnoOfficeSuite::ForgetViews() {
 void UnoOfficeSuite::storeToURL(const SuiteRef& document, const QString& url,
                                 const QString& filterName, const QString& filterOptions) {
     Translate("storeToURL", [&] {
-        uno::Sequence<beans::PropertyValue> arguments;
-        Append(arguments, "FilterName", uno::Any(ToOUString(filterName)));
-        Append(arguments, "Overwrite", uno::Any(true));
-        // The picture of the first page that OpenDocument files carry costs a rendering of the
-        // joined sheet, and says little of a sheet of stacked blocks.
-        Append(arguments, "NoThumbnail", uno::Any(true));
-        if (!filterOptions.isEmpty()) {
-            Append(arguments, "FilterOptions", uno::Any(ToOUString(filterOptions)));
-        }
-        As<frame::XStorable>(document, "document")->storeToURL(ToOUString(url), arguments);
+        StoreDocument(session_->Context(), As<frame::XStorable>(document, "document"), url,
+                      filterName, filterOptions);
     });
 }
 
