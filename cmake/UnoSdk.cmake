@@ -101,6 +101,11 @@ set(TESSALY_UNO_TYPES
     com.sun.star.lang.XMultiServiceFactory
     com.sun.star.container.XEnumerationAccess
     com.sun.star.util.XChangesBatch
+    com.sun.star.sheet.XDatabaseRange
+    com.sun.star.sheet.XSheetFilterDescriptor
+    com.sun.star.sheet.XSheetFilterable
+    com.sun.star.sheet.XUnnamedDatabaseRanges
+    com.sun.star.container.XNameAccess
 )
 list(JOIN TESSALY_UNO_TYPES ";" _uno_types)
 set(UNO_GENERATED_DIR ${CMAKE_BINARY_DIR}/uno-headers)

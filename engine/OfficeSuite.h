@@ -99,6 +99,12 @@ struct MovedSheet {
     FormulasKept Kept = {};
 };
 
+/// Rows of a sheet, from First to Last, 0-based.
+struct RowSpan {
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+};
+
 /// One sheet of a file as its block was pasted: its 0-based number in the file, the joined
 /// sheet's row its block went to, and the block as copied, from A1.
 struct PastedSheet {
@@ -215,6 +221,14 @@ public:
                                                   const SuiteRef& targetDocument,
                                                   const std::vector<PastedSheet>& pasted,
                                                   bool mayCalculate) = 0;
+    /// Shows every row of `block` (from A1) of the sheet at 0-based `sheet` of a document
+    /// opened read-only that a filter hides, so that a copy takes every row; returns the rows
+    /// of the block hidden otherwise (by hand, by grouping), which a paste shows.
+    virtual std::vector<RowSpan> ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
+                                              const CellRangeAddress& block) = 0;
+    /// Hides those rows `targetRow` rows lower in the sheet.
+    virtual void HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,
+                          std::int32_t targetRow) = 0;
     /// The smallest range of the sheet that holds `range` and every merged area that `range`
     /// cuts: a block is copied with its merged cells whole.
     virtual CellRangeAddress MergedExtent(const SuiteRef& sheet, const CellRangeAddress& range) = 0;

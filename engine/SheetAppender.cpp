@@ -137,6 +137,8 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     const SuiteRef sheet = suite_.getByIndex(sheets, number - 1);
     const BlockArea area = BlockAreaOf(sheet);
     const CellRangeAddress& extent = area.Whole;
+    // A filter would keep the rows it hides out of the copy; a paste shows the others.
+    const std::vector<RowSpan> hidden = suite_.ShowEveryRow(source.Document, number - 1, extent);
     const SuiteRef block =
         suite_.getCellRangeByPosition(sheet, 0, 0, extent.EndColumn, extent.EndRow);
     const SuiteRef firstCellBlock =
@@ -187,6 +189,7 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
                        .Rows = extent.EndRow + 1,
                        .Columns = extent.EndColumn + 1});
     pasted.push_back({number - 1, decision.Row, extent});
+    if (!hidden.empty()) OnTarget([&] { suite_.HideRows(TargetSheet(), hidden, decision.Row); });
     placement::AfterPasted(place_, decision, area.Whole.EndRow > area.Used.EndRow, room.RowCount);
     if (source.ExternalReferences) {
         KeepReferences(source.Document, block, targetController, decision.Row, sheetName,

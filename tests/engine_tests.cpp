@@ -94,6 +94,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                  << QString("createCursorByRange(Sheet%1, Range)").arg(i)
                  << "GotoEndOfUsedArea(false)"
                  << "RangeAddress" << QString("MergedExtent(Sheet%1)").arg(i)
+                 << QString("ShowEveryRow(Source, %1)").arg(i - 1)
                  << QString("getCellRangeByPosition(Sheet%1, 0, 0, %2, %3)")
                         .arg(i)
                         .arg(ends[i - 1].first)

@@ -574,6 +574,56 @@ TEST_F(JoinOnLibreOffice, FormulasLeadWhereTheCellsTheyNameLandedOrKeepTheirValu
     }
 }
 
+TEST_F(JoinOnLibreOffice, FilteredSheetsJoinEveryRowAndRowsHiddenByHandStayHidden) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString first = Write("first.ods", {{"S", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}}});
+    const QString filtered = Path("filtered.ods");
+    // The filter shows the rows of "a"; the row of "a 5" is hidden by hand.
+    WriteSpreadsheet(filtered, {{"Data",
+                                 {{"A1", "key"},
+                                  {"B1", "value"},
+                                  {"A2", "a"},
+                                  {"B2", "1"},
+                                  {"A3", "b"},
+                                  {"B3", "2"},
+                                  {"A4", "a"},
+                                  {"B4", "3"},
+                                  {"A5", "b"},
+                                  {"B5", "4"},
+                                  {"A6", "a"},
+                                  {"B6", "5"},
+                                  {"A7", "c"},
+                                  {"B7", "6"}},
+                                 {},
+                                 {},
+                                 {},
+                                 "A1:B7",
+                                 "a",
+                                 {6}}});
+    const Rows expected = {{"1", ""},  {"2", ""},  {"3", ""},  {"key", "value"}, {"a", "1"},
+                           {"b", "2"}, {"a", "3"}, {"b", "4"}, {"a", "5"},       {"c", "6"}};
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+        list_.Clear();
+        list_.Append(first);
+        list_.Append(filtered);
+        report_.Reports.clear();
+
+        const JoinResult result =
+            JoinRun(suite, window_, report_,
+                    JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover})
+                .Run();
+
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+        EXPECT_EQ(SheetContents(document), expected);
+        EXPECT_EQ(HiddenRowsOf(document, 12), std::vector<int>{9});
+        CloseDocument(document);
+        EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());

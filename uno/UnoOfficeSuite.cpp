@@ -44,6 +44,7 @@
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
 #include "uno/sheetmover/BlockReferences.h"
+#include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
 
 using namespace css;
@@ -376,6 +377,30 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
                                             std::int32_t targetRow) {
     Translate("KeepExternalReferences", [&] {
         KeepReferencesToOtherFiles(sourceDocument, sourceBlock, targetController, targetRow);
+    });
+}
+
+std::vector<RowSpan> UnoOfficeSuite::ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
+                                                  const CellRangeAddress& block) {
+    return Translate("ShowEveryRow", [&] {
+        table::CellRangeAddress area;
+        area.EndColumn = block.EndColumn;
+        area.EndRow = block.EndRow;
+        std::vector<RowSpan> hidden;
+        for (const auto& span : rowvisibility::ShowEveryRow(
+                 As<sheet::XSpreadsheetDocument>(document, "document"), sheet, area)) {
+            hidden.push_back({span.First, span.Last});
+        }
+        return hidden;
+    });
+}
+
+void UnoOfficeSuite::HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,
+                              std::int32_t targetRow) {
+    Translate("HideRows", [&] {
+        std::vector<rowvisibility::RowSpan> spans;
+        for (const RowSpan& span : rows) spans.push_back({span.First, span.Last});
+        rowvisibility::HideRows(As<sheet::XSpreadsheet>(sheet, "sheet"), spans, targetRow);
     });
 }
 

@@ -53,6 +53,10 @@ public:
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
+    std::vector<RowSpan> ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
+                                      const CellRangeAddress& block) override;
+    void HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,
+                  std::int32_t targetRow) override;
     BlockFormulasKept KeepBlockReferences(const SuiteRef& sourceDocument,
                                           const SuiteRef& targetDocument,
                                           const std::vector<PastedSheet>& pasted,

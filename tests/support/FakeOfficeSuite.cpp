@@ -251,6 +251,20 @@ void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     if (!KeepingFails.isEmpty()) throw RunTimeError(KeepingFails);
 }
 
+std::vector<RowSpan> FakeOfficeSuite::ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
+                                                   const CellRangeAddress& /*block*/) {
+    Log(QStringLiteral("ShowEveryRow(%1, %2)").arg(NameOf(document)).arg(sheet));
+    return {};
+}
+
+void FakeOfficeSuite::HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,
+                               std::int32_t targetRow) {
+    Log(QStringLiteral("HideRows(%1, %2 spans, %3)")
+            .arg(NameOf(sheet))
+            .arg(rows.size())
+            .arg(targetRow));
+}
+
 BlockFormulasKept FakeOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDocument,
                                                        const SuiteRef& targetDocument,
                                                        const std::vector<PastedSheet>& pasted,

@@ -22,12 +22,18 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/FilterOperator.hpp>
+#include <com/sun/star/sheet/TableFilterField.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XSheetFilterDescriptor.hpp>
+#include <com/sun/star/sheet/XSheetFilterable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
@@ -171,6 +177,26 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
             uno::Reference<beans::XPropertySet>(sheet->getCellRangeByName(ToOUString(address)),
                                                 uno::UNO_QUERY_THROW)
                 ->setPropertyValue("CellStyle", uno::Any(ToOUString(style)));
+        }
+        if (!wanted.FilterRange.isEmpty()) {
+            const uno::Reference<sheet::XSheetFilterable> range(
+                sheet->getCellRangeByName(ToOUString(wanted.FilterRange)), uno::UNO_QUERY_THROW);
+            const auto descriptor = range->createFilterDescriptor(true);
+            sheet::TableFilterField field;
+            field.Field = 0;
+            field.Operator = sheet::FilterOperator_EQUAL;
+            field.IsNumeric = false;
+            field.StringValue = ToOUString(wanted.FilterShows);
+            descriptor->setFilterFields(uno::Sequence<sheet::TableFilterField>(&field, 1));
+            uno::Reference<beans::XPropertySet>(descriptor, uno::UNO_QUERY_THROW)
+                ->setPropertyValue("ContainsHeader", uno::Any(true));
+            range->filter(descriptor);
+        }
+        for (const int row : wanted.HiddenRows) {
+            const uno::Reference<table::XColumnRowRange> rows(sheet, uno::UNO_QUERY_THROW);
+            uno::Reference<beans::XPropertySet>(rows->getRows()->getByIndex(row - 1),
+                                                uno::UNO_QUERY_THROW)
+                ->setPropertyValue("IsVisible", uno::Any(false));
         }
     }
     uno::Reference<sheet::XCalculatable>(document, uno::UNO_QUERY_THROW)->calculateAll();

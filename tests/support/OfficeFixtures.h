@@ -27,6 +27,12 @@ struct SheetSpec {
     /// Ranges to merge ("B2:C3"), and cell styles by address.
     QStringList Merged = {};
     std::vector<std::pair<QString, QString>> Styles = {};
+    /// A filter, set last: the range it covers, its first row a header ("A1:B7"), and the text
+    /// that the range's first column must hold for a row to show ("a").
+    QString FilterRange = {};
+    QString FilterShows = {};
+    /// Rows hidden by hand, from 1, hidden once the filter is set.
+    std::vector<int> HiddenRows = {};
 };
 
 /// A cell style the document defines: its name and background colour (0xRRGGBB).

@@ -14,6 +14,8 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
@@ -158,6 +160,20 @@ QString TextAt(const uno::Reference<uno::XInterface>& document, const QString& a
     return ToQString(
         uno::Reference<text::XTextRange>(cell->getCellByPosition(0, 0), uno::UNO_QUERY_THROW)
             ->getString());
+}
+
+std::vector<int> HiddenRowsOf(const uno::Reference<uno::XInterface>& document, int rows) {
+    const auto all =
+        uno::Reference<table::XColumnRowRange>(SheetAt(document, 0), uno::UNO_QUERY_THROW)
+            ->getRows();
+    std::vector<int> hidden;
+    for (int r = 0; r < rows; ++r) {
+        bool visible = true;
+        uno::Reference<beans::XPropertySet>(all->getByIndex(r), uno::UNO_QUERY_THROW)
+            ->getPropertyValue("IsVisible") >>= visible;
+        if (!visible) hidden.push_back(r + 1);
+    }
+    return hidden;
 }
 
 }  // namespace tessaly::test

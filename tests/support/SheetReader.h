@@ -48,4 +48,7 @@ QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document,
                   const QString& address);
 QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 
+/// The hidden rows of the first sheet, from 1, among its first `rows` rows.
+std::vector<int> HiddenRowsOf(const css::uno::Reference<css::uno::XInterface>& document, int rows);
+
 }  // namespace tessaly::test

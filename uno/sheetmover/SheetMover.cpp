@@ -31,6 +31,7 @@
 
 #include "engine/BlockPlacement.h"
 #include "uno/sheetmover/BlockReferences.h"
+#include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
 #include "uno/sheetmover/SheetMoverProtocol.h"
 
@@ -119,9 +120,10 @@ public:
                 ->getRows()
                 ->getCount();
 
-        const uno::Reference<container::XIndexAccess> sheets(
-            uno::Reference<sheet::XSpreadsheetDocument>(source, uno::UNO_QUERY_THROW)->getSheets(),
-            uno::UNO_QUERY_THROW);
+        const uno::Reference<sheet::XSpreadsheetDocument> sourceDocument(source,
+                                                                         uno::UNO_QUERY_THROW);
+        const uno::Reference<container::XIndexAccess> sheets(sourceDocument->getSheets(),
+                                                             uno::UNO_QUERY_THROW);
         std::vector<rtl::OUString> names;
         std::vector<sal_Int32> endColumns, endRows, rows, outcomes;
         std::vector<tessaly::blockreferences::PastedSheet> pasted;
@@ -133,6 +135,8 @@ public:
             const auto sheet = SheetAt(sheets, i);
             const table::CellRangeAddress used = UsedArea(sheet);
             const table::CellRangeAddress whole = MergedExtent(sheet, used);
+            // A filter would keep the rows it hides out of the copy; a paste shows the others.
+            const auto hidden = tessaly::rowvisibility::ShowEveryRow(sourceDocument, i, whole);
             names.push_back(
                 uno::Reference<container::XNamed>(sheet, uno::UNO_QUERY_THROW)->getName());
             endColumns.push_back(whole.EndColumn);
@@ -153,6 +157,7 @@ public:
             targetView.Selection->select(
                 uno::Any(targetSheet->getCellRangeByPosition(0, decision.Row, 0, decision.Row)));
             targetView.Transfers->insertTransferable(block);
+            tessaly::rowvisibility::HideRows(targetSheet, hidden, decision.Row);
             outcomes.push_back(protocol::Pasted);
             pasted.push_back({i, decision.Row, whole});
             tessaly::placement::AfterPasted(place, decision, whole.EndRow > used.EndRow, rowCount);
@@ -164,7 +169,7 @@ public:
         // landed.
         std::vector<sal_Int32> notJoined(numbers.size(), 0), uncalculated(numbers.size(), 0);
         const auto kept = tessaly::blockreferences::KeepBlockReferences(
-            uno::Reference<sheet::XSpreadsheetDocument>(source, uno::UNO_QUERY_THROW),
+            sourceDocument,
             uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW), pasted,
             mayCalculate);
         for (std::size_t p = 0, moved = 0; moved < numbers.size(); ++moved) {
