@@ -52,6 +52,19 @@ protected:
         return document;
     }
 
+    // Joins the paths as tessaly-join does, without windows, by the sheet mover or by the
+    // cursor moves; the joined document is left open.
+    JoinResult JoinUnwatched(UnoOfficeSuite& suite, const QStringList& paths, bool byMover,
+                             const ShapingOptions* shaping = nullptr) {
+        list_.Clear();
+        for (const QString& path : paths) list_.Append(path);
+        report_.Reports.clear();
+        return JoinRun(suite, window_, report_,
+                       JoinOptions{
+                           .HiddenDocuments = true, .UseSheetMover = byMover, .Shaping = shaping})
+            .Run();
+    }
+
     // Joins the paths; returns the first sheet of the result and closes it.
     Rows Join(const QStringList& paths) {
         const auto document = JoinToDocument(paths);
@@ -376,13 +389,7 @@ TEST_F(JoinOnLibreOffice, TheSheetMoverJoinsExactlyAsTheCursorMovesDo) {
     const QStringList files = {firstCellGap, mixed, emptyFirst, otherStyle, deep, last, after};
 
     const auto joinBy = [&](bool byMover) {
-        list_.Clear();
-        for (const QString& file : files) list_.Append(file);
-        report_.Reports.clear();
-        const JoinResult result =
-            JoinRun(suite, window_, report_,
-                    JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover})
-                .Run();
+        const JoinResult result = JoinUnwatched(suite, files, byMover);
         const auto document = UnoObjectOf(result.TargetDocument);
         QStringList seen = DescribeCells(document);
         for (const ShownReport& r : report_.Reports)
@@ -547,19 +554,11 @@ TEST_F(JoinOnLibreOffice, FormulasLeadWhereTheCellsTheyNameLandedOrKeepTheirValu
         for (const bool byMover : {false, true}) {
             SCOPED_TRACE(std::string(c.Sheets) +
                          (byMover ? " by the sheet mover" : " by the cursor"));
-            list_.Clear();
-            list_.Append(first);
-            list_.Append(input);
-            report_.Reports.clear();
             ShapingOptions shaping;
             QString error;
             shaping.Sheets = *SheetSelection::Parse(c.Sheets, error);
 
-            const JoinResult result =
-                JoinRun(suite, window_, report_,
-                        JoinOptions{
-                            .HiddenDocuments = true, .UseSheetMover = byMover, .Shaping = &shaping})
-                    .Run();
+            const JoinResult result = JoinUnwatched(suite, {first, input}, byMover, &shaping);
 
             const auto document = UnoObjectOf(result.TargetDocument);
             ASSERT_TRUE(document.is());
@@ -605,15 +604,8 @@ TEST_F(JoinOnLibreOffice, FilteredSheetsJoinEveryRowAndRowsHiddenByHandStayHidde
                            {"b", "2"}, {"a", "3"}, {"b", "4"}, {"a", "5"},       {"c", "6"}};
     for (const bool byMover : {false, true}) {
         SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
-        list_.Clear();
-        list_.Append(first);
-        list_.Append(filtered);
-        report_.Reports.clear();
 
-        const JoinResult result =
-            JoinRun(suite, window_, report_,
-                    JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover})
-                .Run();
+        const JoinResult result = JoinUnwatched(suite, {first, filtered}, byMover);
 
         const auto document = UnoObjectOf(result.TargetDocument);
         ASSERT_TRUE(document.is());
