@@ -29,6 +29,7 @@ enum Step : int {
     YieldStep = 124,
     WaitPointerStep = 126,
     AppendStep = 128,
+    ColumnWidthStep = 129,
     ShapeStep = 130,
     CalculationStep = 131,
     Sheet2Step = 132,
@@ -254,6 +255,8 @@ void JoinRun::JoinFiles(RunState& run) {
 void JoinRun::Finish(RunState& run) {
     GuardedSteps& steps = run.Steps;
     JoinResult& result = run.Result;
+    // The columns as wide as they were in the blocks, before shaping moves any.
+    if (!result.Ended) steps.Step(ColumnWidthStep, [&] { run.Appender->ApplyColumnWidths(); });
     std::vector<PlacedBlock> placed;
     for (const InputOutcome& input : result.Inputs)
         placed.insert(placed.end(), input.Blocks.begin(), input.Blocks.end());

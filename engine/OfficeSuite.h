@@ -97,6 +97,8 @@ struct MovedSheet {
     Outcome Result = Outcome::Pasted;
     /// Its formulas that hold the values they showed.
     FormulasKept Kept = {};
+    /// The widths of its block's columns, in 1/100 mm.
+    std::vector<std::int32_t> ColumnWidths = {};
 };
 
 /// Rows of a sheet, from First to Last, 0-based.
@@ -221,6 +223,13 @@ public:
                                                   const SuiteRef& targetDocument,
                                                   const std::vector<PastedSheet>& pasted,
                                                   bool mayCalculate) = 0;
+    /// The widths of the sheet's columns from A to `lastColumn`, in 1/100 mm.
+    virtual std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet,
+                                                   std::int32_t lastColumn) = 0;
+    /// Gives the sheet's columns from A on these widths; a width of 0 leaves its column as it
+    /// is.
+    virtual void SetColumnWidths(const SuiteRef& sheet,
+                                 const std::vector<std::int32_t>& widths) = 0;
     /// Shows every row of `block` (from A1) of the sheet at 0-based `sheet` of a document
     /// opened read-only that a filter hides, so that a copy takes every row; returns the rows
     /// of the block hidden otherwise (by hand, by grouping), which a paste shows.

@@ -1,6 +1,7 @@
 #include "engine/SheetAppender.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -190,6 +191,7 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
                        .Columns = extent.EndColumn + 1});
     pasted.push_back({number - 1, decision.Row, extent});
     if (!hidden.empty()) OnTarget([&] { suite_.HideRows(TargetSheet(), hidden, decision.Row); });
+    NoteColumnWidths(suite_.ColumnWidths(sheet, extent.EndColumn));
     placement::AfterPasted(place_, decision, area.Whole.EndRow > area.Used.EndRow, room.RowCount);
     if (source.ExternalReferences) {
         KeepReferences(source.Document, block, targetController, decision.Row, sheetName,
@@ -259,6 +261,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
                         [&] { return sheet.Name; }, url);
                 }
                 ReportValuesKept(sheet.Name, url, sheet.Kept);
+                NoteColumnWidths(sheet.ColumnWidths);
                 break;
         }
     }
@@ -321,6 +324,17 @@ void SheetAppender::KeepBlockReferences(const SuiteRef& document,
             number < std::int32_t(names_.size()) ? names_.at(number) : QString::number(number + 1),
             url, kept.Sheets[i]);
     }
+}
+
+void SheetAppender::NoteColumnWidths(const std::vector<std::int32_t>& widths) {
+    if (columnWidths_.size() < widths.size()) columnWidths_.resize(widths.size(), 0);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        columnWidths_[c] = std::max(columnWidths_[c], widths[c]);
+}
+
+void SheetAppender::ApplyColumnWidths() {
+    if (columnWidths_.empty()) return;
+    OnTarget([&] { suite_.SetColumnWidths(TargetSheet(), columnWidths_); });
 }
 
 void SheetAppender::ReportValuesKept(const QString& sheetName, const QString& url,

@@ -58,6 +58,10 @@ public:
     /// columns (which file they came from is the caller's to say).
     std::vector<PlacedBlock> TakePastedBlocks();
 
+    /// Gives each column of the joined sheet the widest width it had in the blocks pasted so
+    /// far, so that the joined sheet reads as its files did.
+    void ApplyColumnWidths();
+
     /// How many blocks have been pasted into the target so far.
     int BlocksPasted() const { return blocksPasted_; }
 
@@ -87,6 +91,8 @@ private:
     /// or keep their values, which is reported.
     void KeepBlockReferences(const SuiteRef& document, const std::vector<PastedSheet>& pasted,
                              const QString& url);
+    /// Notes the widths of a pasted block's columns, from A.
+    void NoteColumnWidths(const std::vector<std::int32_t>& widths);
     void ReportValuesKept(const QString& sheetName, const QString& url, const FormulasKept& kept);
     /// AppendSheets by the sheet mover.
     bool AppendSheetsBySheetMover(const SuiteRef& document, const QString& url);
@@ -118,6 +124,8 @@ private:
     // Where the next block goes. The cursor moves keep the next row in the joined view's
     // cursor; the sheet mover is told it.
     placement::Place place_;
+    // The widest width each column of the joined sheet had in the blocks, from A; 0 for none.
+    std::vector<std::int32_t> columnWidths_;
     // Some formula joined so far would fetch data from other computers when calculated, so the
     // joined document must not be calculated.
     bool reachingOut_ = false;

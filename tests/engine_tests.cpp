@@ -104,6 +104,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                  << "getController(TargetFrame)"
                  << "CellCursorRoom(TargetController)"
                  << "insertTransferable(TargetController, Block)"
+                 << QString("ColumnWidths(Sheet%1, %2)").arg(i).arg(ends[i - 1].first)
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToEndOfData, \"\", 0, [])"
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoDown, \"\", 0, [])"
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])";
@@ -111,6 +112,10 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
     // The blocks' formulas are made to lead where the cells they name landed.
     expected << "KeepBlockReferences(Source, Target, 0@0 1@0 2@0)"
              << "Close(Source, 0)"
+             // Each column as wide as it was at its widest.
+             << "Sheets(Target)"
+             << "getByIndex(0)"
+             << "SetColumnWidths(Sheet1, 2258 2258 2258 2258 2258)"
              // Calculation back on, the spare sheets, the window put back, the notice.
              << "Sheets(Target)"
              << "getByIndex(0)"

@@ -616,6 +616,39 @@ TEST_F(JoinOnLibreOffice, FilteredSheetsJoinEveryRowAndRowsHiddenByHandStayHidde
     }
 }
 
+TEST_F(JoinOnLibreOffice, EachColumnIsAsWideAsItWasAtItsWidest) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString narrow = Path("narrow.ods");
+    WriteSpreadsheet(
+        narrow,
+        {{"S", {{"A1", "a"}, {"B1", "b"}}, {}, {}, {}, {}, {}, {}, {{0, 1000}, {1, 5000}}}});
+    const QString wide = Path("wide.ods");
+    WriteSpreadsheet(wide, {{"S",
+                             {{"A1", "a"}, {"C1", "c"}},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {{0, 1500}, {1, 3000}, {2, 8000}}}});
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+
+        const JoinResult result = JoinUnwatched(suite, {narrow, wide}, byMover);
+
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+        // The suite keeps widths in its own unit: a hundredth of a millimetre may go.
+        const std::vector<int> widths = ColumnWidthsOf(document, 3);
+        const std::vector<int> widest = {1500, 5000, 8000};
+        for (std::size_t c = 0; c < widest.size(); ++c)
+            EXPECT_NEAR(widths[c], widest[c], 2) << "column " << c;
+        CloseDocument(document);
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());

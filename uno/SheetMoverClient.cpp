@@ -40,10 +40,13 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::NotJoined) >>= notJoined;
     result(sheetmover::Uncalculated) >>= uncalculated;
     result(sheetmover::ReachesOut) >>= moved.ReachesOut;
+    uno::Sequence<uno::Sequence<sal_Int32>> columnWidths;
+    result(sheetmover::ColumnWidths) >>= columnWidths;
     const sal_Int32 count = names.getLength();
     if (endColumns.getLength() != count || endRows.getLength() != count ||
         rows.getLength() != count || outcomes.getLength() != count ||
-        notJoined.getLength() != count || uncalculated.getLength() != count) {
+        notJoined.getLength() != count || uncalculated.getLength() != count ||
+        columnWidths.getLength() != count) {
         throw RunTimeError(QStringLiteral("The sheet mover's answer does not tell of every sheet"));
     }
     for (sal_Int32 i = 0; i < count; ++i) {
@@ -55,6 +58,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
                        : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
                                                                : MovedSheet::Outcome::SheetFull;
         sheet.Kept = {notJoined[i], uncalculated[i]};
+        sheet.ColumnWidths.assign(columnWidths[i].begin(), columnWidths[i].end());
         moved.Sheets.push_back(sheet);
     }
     return moved;

@@ -380,6 +380,23 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     });
 }
 
+std::vector<std::int32_t> UnoOfficeSuite::ColumnWidths(const SuiteRef& sheet,
+                                                       std::int32_t lastColumn) {
+    return Translate("ColumnWidths", [&] {
+        const auto widths =
+            sheetareas::ColumnWidths(As<sheet::XSpreadsheet>(sheet, "sheet"), lastColumn);
+        return std::vector<std::int32_t>(widths.begin(), widths.end());
+    });
+}
+
+void UnoOfficeSuite::SetColumnWidths(const SuiteRef& sheet,
+                                     const std::vector<std::int32_t>& widths) {
+    Translate("SetColumnWidths", [&] {
+        sheetareas::SetColumnWidths(As<sheet::XSpreadsheet>(sheet, "sheet"),
+                                    std::vector<sal_Int32>(widths.begin(), widths.end()));
+    });
+}
+
 std::vector<RowSpan> UnoOfficeSuite::ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
                                                   const CellRangeAddress& block) {
     return Translate("ShowEveryRow", [&] {

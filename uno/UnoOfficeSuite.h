@@ -53,6 +53,8 @@ public:
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
+    std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet, std::int32_t lastColumn) override;
+    void SetColumnWidths(const SuiteRef& sheet, const std::vector<std::int32_t>& widths) override;
     std::vector<RowSpan> ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
                                       const CellRangeAddress& block) override;
     void HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,

@@ -251,6 +251,23 @@ void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     if (!KeepingFails.isEmpty()) throw RunTimeError(KeepingFails);
 }
 
+std::vector<std::int32_t> FakeOfficeSuite::ColumnWidths(const SuiteRef& sheet,
+                                                        std::int32_t lastColumn) {
+    const FakeObject& s = Get(sheet);
+    Log(QStringLiteral("ColumnWidths(%1, %2)").arg(s.Name).arg(lastColumn));
+    std::vector<std::int32_t> widths(std::size_t(lastColumn) + 1, 2258);
+    const auto& wanted = Documents.at(s.Document).ColumnWidths;
+    for (std::size_t c = 0; c < widths.size() && c < wanted.size(); ++c) widths[c] = wanted[c];
+    return widths;
+}
+
+void FakeOfficeSuite::SetColumnWidths(const SuiteRef& sheet,
+                                      const std::vector<std::int32_t>& widths) {
+    QStringList shown;
+    for (const std::int32_t width : widths) shown << QString::number(width);
+    Log(QStringLiteral("SetColumnWidths(%1, %2)").arg(NameOf(sheet), shown.join(QLatin1Char(' '))));
+}
+
 std::vector<RowSpan> FakeOfficeSuite::ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
                                                    const CellRangeAddress& /*block*/) {
     Log(QStringLiteral("ShowEveryRow(%1, %2)").arg(NameOf(document)).arg(sheet));
@@ -344,6 +361,10 @@ SheetsMoved FakeOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocume
             placement::AfterPasted(at, decision, false, Room.RowCount);
             if (!at.Full) at.NextRow = std::int32_t(decision.RowsAfter);
             if (pasted < Kept.size()) sheet.Kept = Kept[pasted];
+            sheet.ColumnWidths.assign(std::size_t(used.EndColumn) + 1, 2258);
+            for (std::size_t c = 0;
+                 c < sheet.ColumnWidths.size() && c < document.ColumnWidths.size(); ++c)
+                sheet.ColumnWidths[c] = document.ColumnWidths[c];
             ++pasted;
         }
         moved.Sheets.push_back(sheet);

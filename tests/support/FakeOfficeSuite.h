@@ -23,6 +23,8 @@ struct FakeDocument {
     bool FirstCellEmpty = false;
     /// The cell count the document states of itself; -1 for none.
     std::int64_t StatedCells = -1;
+    /// The widths of its sheets' first columns, in 1/100 mm; the others are 2258 wide.
+    std::vector<std::int32_t> ColumnWidths = {};
 };
 
 /// An office suite that records every call, in order, into a shared log.
@@ -115,6 +117,8 @@ public:
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
+    std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet, std::int32_t lastColumn) override;
+    void SetColumnWidths(const SuiteRef& sheet, const std::vector<std::int32_t>& widths) override;
     std::vector<RowSpan> ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
                                       const CellRangeAddress& block) override;
     void HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,

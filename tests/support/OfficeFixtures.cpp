@@ -33,6 +33,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
@@ -191,6 +192,12 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
             uno::Reference<beans::XPropertySet>(descriptor, uno::UNO_QUERY_THROW)
                 ->setPropertyValue("ContainsHeader", uno::Any(true));
             range->filter(descriptor);
+        }
+        for (const auto& [column, width] : wanted.ColumnWidths) {
+            const uno::Reference<table::XColumnRowRange> columns(sheet, uno::UNO_QUERY_THROW);
+            uno::Reference<beans::XPropertySet>(columns->getColumns()->getByIndex(column),
+                                                uno::UNO_QUERY_THROW)
+                ->setPropertyValue("Width", uno::Any(sal_Int32(width)));
         }
         for (const int row : wanted.HiddenRows) {
             const uno::Reference<table::XColumnRowRange> rows(sheet, uno::UNO_QUERY_THROW);

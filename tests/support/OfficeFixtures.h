@@ -33,6 +33,8 @@ struct SheetSpec {
     QString FilterShows = {};
     /// Rows hidden by hand, from 1, hidden once the filter is set.
     std::vector<int> HiddenRows = {};
+    /// Column widths in 1/100 mm, by 0-based column.
+    std::vector<std::pair<int, int>> ColumnWidths = {};
 };
 
 /// A cell style the document defines: its name and background colour (0xRRGGBB).

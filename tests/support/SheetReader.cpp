@@ -15,6 +15,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
@@ -160,6 +161,20 @@ QString TextAt(const uno::Reference<uno::XInterface>& document, const QString& a
     return ToQString(
         uno::Reference<text::XTextRange>(cell->getCellByPosition(0, 0), uno::UNO_QUERY_THROW)
             ->getString());
+}
+
+std::vector<int> ColumnWidthsOf(const uno::Reference<uno::XInterface>& document, int columns) {
+    const auto all =
+        uno::Reference<table::XColumnRowRange>(SheetAt(document, 0), uno::UNO_QUERY_THROW)
+            ->getColumns();
+    std::vector<int> widths;
+    for (int c = 0; c < columns; ++c) {
+        sal_Int32 width = 0;
+        uno::Reference<beans::XPropertySet>(all->getByIndex(c), uno::UNO_QUERY_THROW)
+            ->getPropertyValue("Width") >>= width;
+        widths.push_back(width);
+    }
+    return widths;
 }
 
 std::vector<int> HiddenRowsOf(const uno::Reference<uno::XInterface>& document, int rows) {

@@ -48,6 +48,10 @@ QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document,
                   const QString& address);
 QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 
+/// The widths of the first sheet's first `columns` columns, in 1/100 mm.
+std::vector<int> ColumnWidthsOf(const css::uno::Reference<css::uno::XInterface>& document,
+                                int columns);
+
 /// The hidden rows of the first sheet, from 1, among its first `rows` rows.
 std::vector<int> HiddenRowsOf(const css::uno::Reference<css::uno::XInterface>& document, int rows);
 

@@ -1,13 +1,18 @@
 #pragma once
 
-// The areas of a sheet that the join moves, found through the suite's own API: the same calls
-// serve the sheet mover inside the suite and tessaly-join over the connection. No Qt here.
+// The areas of a sheet that the join moves, and the widths of its columns, through the suite's
+// own API: the same calls serve the sheet mover inside the suite and tessaly-join over the
+// connection. No Qt here.
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <vector>
 
 namespace tessaly::sheetareas {
 
@@ -38,6 +43,37 @@ inline css::table::CellRangeAddress MergedExtent(
     cursor->collapseToMergedArea();
     return css::uno::Reference<css::sheet::XCellRangeAddressable>(cursor, css::uno::UNO_QUERY_THROW)
         ->getRangeAddress();
+}
+
+/// The widths of the sheet's columns from A to `lastColumn`, in 1/100 mm.
+inline std::vector<sal_Int32> ColumnWidths(
+    const css::uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 lastColumn) {
+    const css::uno::Reference<css::table::XTableColumns> columns =
+        css::uno::Reference<css::table::XColumnRowRange>(sheet, css::uno::UNO_QUERY_THROW)
+            ->getColumns();
+    std::vector<sal_Int32> widths;
+    for (sal_Int32 c = 0; c <= lastColumn; ++c) {
+        sal_Int32 width = 0;
+        css::uno::Reference<css::beans::XPropertySet>(columns->getByIndex(c),
+                                                      css::uno::UNO_QUERY_THROW)
+            ->getPropertyValue("Width") >>= width;
+        widths.push_back(width);
+    }
+    return widths;
+}
+
+/// Gives the sheet's columns from A on these widths, in 1/100 mm; 0 leaves a column as it is.
+inline void SetColumnWidths(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet,
+                            const std::vector<sal_Int32>& widths) {
+    const css::uno::Reference<css::table::XTableColumns> columns =
+        css::uno::Reference<css::table::XColumnRowRange>(sheet, css::uno::UNO_QUERY_THROW)
+            ->getColumns();
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (widths[c] <= 0) continue;
+        css::uno::Reference<css::beans::XPropertySet>(columns->getByIndex(sal_Int32(c)),
+                                                      css::uno::UNO_QUERY_THROW)
+            ->setPropertyValue("Width", css::uno::Any(widths[c]));
+    }
 }
 
 }  // namespace tessaly::sheetareas

@@ -127,6 +127,7 @@ public:
         std::vector<rtl::OUString> names;
         std::vector<sal_Int32> endColumns, endRows, rows, outcomes;
         std::vector<tessaly::blockreferences::PastedSheet> pasted;
+        std::vector<uno::Sequence<sal_Int32>> columnWidths;
         std::vector<sal_Int32> numbers(take.begin(), take.end());
         if (numbers.empty()) {
             for (sal_Int32 i = 0; i < sheets->getCount(); ++i) numbers.push_back(i);
@@ -144,6 +145,7 @@ public:
             const tessaly::placement::Decision decision =
                 tessaly::placement::Decide(place, sal_Int64(whole.EndRow) + 1, rowCount);
             rows.push_back(decision.Row);
+            columnWidths.emplace_back();
             if (decision.Result != tessaly::placement::Outcome::Pasted) {
                 outcomes.push_back(decision.Result == tessaly::placement::Outcome::SheetFull
                                        ? protocol::SheetFull
@@ -160,6 +162,8 @@ public:
             tessaly::rowvisibility::HideRows(targetSheet, hidden, decision.Row);
             outcomes.push_back(protocol::Pasted);
             pasted.push_back({i, decision.Row, whole});
+            columnWidths.back() =
+                SequenceOf(tessaly::sheetareas::ColumnWidths(sheet, whole.EndColumn));
             tessaly::placement::AfterPasted(place, decision, whole.EndRow > used.EndRow, rowCount);
             // Otherwise the cursor would go to column A of the row below the end of the data,
             // which is the end of the used area.
@@ -190,6 +194,7 @@ public:
             {Name(protocol::NotJoined), uno::Any(SequenceOf(notJoined))},
             {Name(protocol::Uncalculated), uno::Any(SequenceOf(uncalculated))},
             {Name(protocol::ReachesOut), uno::Any(kept.ReachesOut)},
+            {Name(protocol::ColumnWidths), uno::Any(SequenceOf(columnWidths))},
         };
         return uno::Any(SequenceOf(result));
     }
