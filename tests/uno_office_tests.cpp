@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -671,6 +672,41 @@ TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
     EXPECT_EQ(TextAt(document, "A4"), "2.5");
     CloseDocument(document);
     EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+}
+
+TEST_F(JoinOnLibreOffice, AReferenceToAFileWhoseValuesTheInputKeepsNoCopyOfKeepsItsValue) {
+    const QString rates = Write("rates.ods", {{"Rates", {{"B1", "42"}}}});
+    const QString ratesUrl = QString::fromLatin1(QUrl::fromLocalFile(rates).toEncoded());
+    // The formula's last result, and no copy of the file's values (the table of them that
+    // LibreOffice writes is taken out), as a file saved without calculating holds them.
+    const QString linked = Path("linked.fods");
+    WriteSpreadsheet(linked, {{"S", {{"A1", "='" + ratesUrl + "'#$Rates.B1"}}}});
+    QFile file(linked);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const qsizetype copies = text.size();
+    text.remove(QRegularExpression("<table:table table:name=\"&apos;file:[^>]*>.*?</table:table>",
+                                   QRegularExpression::DotMatchesEverythingOption));
+    ASSERT_LT(text.size(), copies) << "no copy of the file's values to take out";
+    // Saved without calculating, it shows what it last calculated, which opening it keeps.
+    text.replace("config:name=\"AutoCalculate\" config:type=\"boolean\">true<",
+                 "config:name=\"AutoCalculate\" config:type=\"boolean\">false<");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    UnoOfficeSuite suite(TestSession());
+    const auto document = UnoObjectOf(JoinUnwatched(suite, {linked}, false).TargetDocument);
+    ASSERT_TRUE(document.is());
+
+    EXPECT_EQ(FormulaAt(document, "A1") + "|" + TextAt(document, "A1"), "42|42");
+    CloseDocument(document);
+    ASSERT_EQ(report_.Reports.size(), 1u);
+    EXPECT_TRUE(report_.Reports[0].Description.contains(
+        "1 of its formulas refer to other files of which it keeps no copy of the values: they "
+        "keep the values they showed"))
+        << report_.Reports[0].Description;
 }
 
 TEST_F(JoinOnLibreOffice, NothingIsFetchedFromTheNetwork) {

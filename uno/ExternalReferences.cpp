@@ -14,6 +14,7 @@
 #include <com/sun/star/sheet/SingleReference.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XExternalDocLink.hpp>
@@ -27,6 +28,7 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <functional>
 #include <map>
 #include <vector>
@@ -177,7 +179,11 @@ Fate Retarget(uno::Sequence<sheet::FormulaToken>& tokens, const CopiedLinks& lin
 struct PutBack {
     int LeftAsPasted = 0;
     int Elsewhere = 0;
+    // The formulas put back, with the cells of the source they came from.
     std::vector<uno::Reference<table::XCell>> Restored;
+    std::vector<uno::Reference<table::XCell>> RestoredFrom;
+    // Put back, they did not show what they showed in the source, and now hold that value.
+    int ValuesKept = 0;
 };
 
 PutBack PutBackAtTheirPlaces(const std::vector<FormulaCell>& cells,
@@ -199,6 +205,8 @@ PutBack PutBackAtTheirPlaces(const std::vector<FormulaCell>& cells,
         uno::Reference<sheet::XFormulaTokens>(target, uno::UNO_QUERY_THROW)->setTokens(tokens);
         if (fate == Fate::Restored) {
             putBack.Restored.push_back(target);
+            putBack.RestoredFrom.push_back(
+                uno::Reference<table::XCell>(source, uno::UNO_QUERY_THROW));
         } else {
             ++putBack.Elsewhere;
         }
@@ -233,8 +241,38 @@ void CalculateRestored(const uno::Reference<frame::XModel>& targetDocument,
     for (const auto& cell : restored) cell->getValue();
 }
 
+// Whether two cells show the same: the same error, or the same value and text.
+bool ShowTheSame(const uno::Reference<table::XCell>& a, const uno::Reference<table::XCell>& b) {
+    if (a->getError() != b->getError()) return false;
+    if (a->getError() != 0) return true;
+    return a->getValue() == b->getValue() &&
+           uno::Reference<text::XTextRange>(a, uno::UNO_QUERY_THROW)->getString() ==
+               uno::Reference<text::XTextRange>(b, uno::UNO_QUERY_THROW)->getString();
+}
+
+// A source that keeps no copy of the values of a file it refers to gives the formula put back
+// nothing to show (#NAME?), where the source showed what it had last read: such a cell keeps
+// that value.
+void KeepValuesThatChanged(PutBack& putBack) {
+    for (std::size_t i = 0; i < putBack.Restored.size(); ++i) {
+        const auto& target = putBack.Restored[i];
+        const auto& source = putBack.RestoredFrom[i];
+        if (ShowTheSame(source, target)) continue;
+        const uno::Reference<sheet::XCellRangeData> from(source, uno::UNO_QUERY_THROW);
+        uno::Reference<sheet::XCellRangeData>(target, uno::UNO_QUERY_THROW)
+            ->setDataArray(from->getDataArray());
+        ++putBack.ValuesKept;
+    }
+}
+
 void SayWhatWasNotKept(const PutBack& putBack) {
     QStringList lost;
+    if (putBack.ValuesKept > 0) {
+        lost << QStringLiteral(
+                    "%1 of its formulas refer to other files of which it keeps no copy of the "
+                    "values: they keep the values they showed")
+                    .arg(putBack.ValuesKept);
+    }
     if (putBack.LeftAsPasted > 0) {
         lost << QStringLiteral(
                     "%1 of its formulas refer both to other files and to other sheets, and "
@@ -289,8 +327,9 @@ void KeepReferencesToOtherFiles(const SuiteRef& sourceDocument, const SuiteRef& 
         uno::UNO_QUERY_THROW);
     const auto cells = FormulasReferringToOtherFiles(block);
 
-    const PutBack putBack = PutBackAtTheirPlaces(cells, sourceSheet, targetSheet, links, targetRow);
+    PutBack putBack = PutBackAtTheirPlaces(cells, sourceSheet, targetSheet, links, targetRow);
     CalculateRestored(targetDocument, putBack.Restored);
+    KeepValuesThatChanged(putBack);
     SayWhatWasNotKept(putBack);
 }
 

@@ -208,7 +208,9 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
     }
     uno::Reference<sheet::XCalculatable>(document, uno::UNO_QUERY_THROW)->calculateAll();
     const uno::Any filter(path.endsWith(".xlsx") ? rtl::OUString("Calc MS Excel 2007 XML")
-                                                 : rtl::OUString("calc8"));
+                          : path.endsWith(".fods")
+                              ? rtl::OUString("OpenDocument Spreadsheet Flat XML")
+                              : rtl::OUString("calc8"));
     auto arguments = password.isEmpty()
                          ? Properties({{"FilterName", filter}, {"Overwrite", uno::Any(true)}})
                          : Properties({{"FilterName", filter},

@@ -43,7 +43,8 @@ struct CellStyleSpec {
     int BackColor = 0;
 };
 
-/// Writes an .ods file (an .xlsx one when the path says so); with a password, an encrypted one.
+/// Writes an .ods file (an .xlsx or flat .fods one when the path says so); with a password, an
+/// encrypted one.
 /// Formulas are calculated before the file is written.
 void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
                       const QString& password = {},
