@@ -106,6 +106,9 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.XSheetFilterable
     com.sun.star.sheet.XUnnamedDatabaseRanges
     com.sun.star.container.XNameAccess
+    com.sun.star.sheet.XCellFormatRangesSupplier
+    com.sun.star.util.NumberFormat
+    com.sun.star.util.Date
 )
 list(JOIN TESSALY_UNO_TYPES ";" _uno_types)
 set(UNO_GENERATED_DIR ${CMAKE_BINARY_DIR}/uno-headers)

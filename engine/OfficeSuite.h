@@ -75,6 +75,9 @@ struct FormulasKept {
     std::int32_t NotJoined = 0;
     /// Needing a calculation that would fetch data from other computers.
     std::int32_t Uncalculated = 0;
+    /// Shown as dates of another date system, where calculating them again in the joined
+    /// document's would fetch data from other computers.
+    std::int32_t Dates = 0;
 };
 
 /// What became of the formulas of a file's pasted sheets.
@@ -230,6 +233,16 @@ public:
     /// is.
     virtual void SetColumnWidths(const SuiteRef& sheet,
                                  const std::vector<std::int32_t>& widths) = 0;
+    /// The days to add to a date of the source document for it to show the same date in the
+    /// target document, which may count its dates from another day (the 1904 date system of
+    /// some workbooks): 0 when both count from the same day.
+    virtual std::int32_t DaysToAdd(const SuiteRef& sourceDocument,
+                                   const SuiteRef& targetDocument) = 0;
+    /// Moves by `days` the dates of the block (from A1) pasted at `row` of the joined sheet:
+    /// every number shown as a date. A formula shown so is calculated again when
+    /// `mayCalculate`, and otherwise given the date it showed; returns how many were.
+    virtual std::int32_t MoveDates(const SuiteRef& targetDocument, const CellRangeAddress& block,
+                                   std::int32_t row, std::int32_t days, bool mayCalculate) = 0;
     /// Shows every row of `block` (from A1) of the sheet at 0-based `sheet` of a document
     /// opened read-only that a filter hides, so that a copy takes every row; returns the rows
     /// of the block hidden otherwise (by hand, by grouping), which a paste shows.

@@ -314,10 +314,18 @@ void SheetAppender::KeepBlockReferences(const SuiteRef& document,
                                         const std::vector<PastedSheet>& pasted,
                                         const QString& url) {
     if (pasted.empty()) return;
-    const BlockFormulasKept kept = OnTarget([&] {
+    BlockFormulasKept kept = OnTarget([&] {
         return suite_.KeepBlockReferences(document, target_.Document, pasted, !reachingOut_);
     });
     reachingOut_ = reachingOut_ || kept.ReachesOut;
+    // A file that counts its dates from another day shows them as in its own.
+    const std::int32_t days = suite_.DaysToAdd(document, target_.Document);
+    for (std::size_t i = 0; days != 0 && i < pasted.size() && i < kept.Sheets.size(); ++i) {
+        kept.Sheets[i].Dates = OnTarget([&] {
+            return suite_.MoveDates(target_.Document, pasted[i].Block, pasted[i].Row, days,
+                                    !reachingOut_);
+        });
+    }
     for (std::size_t i = 0; i < pasted.size() && i < kept.Sheets.size(); ++i) {
         const std::int32_t number = pasted[i].Sheet;
         ReportValuesKept(
@@ -348,6 +356,14 @@ void SheetAppender::ReportValuesKept(const QString& sheetName, const QString& ur
                     QStringLiteral(" was joined, but %1 of its formulas name cells that were not "
                                    "joined: they keep the values they showed")
                         .arg(kept.NotJoined));
+    }
+    if (kept.Dates > 0) {
+        ReportSheet(sheetName, url,
+                    QStringLiteral(" was joined, but %1 of its formulas shown as dates keep the "
+                                   "dates they showed: its file counts dates from another day, "
+                                   "and calculating them again would fetch data from other "
+                                   "computers")
+                        .arg(kept.Dates));
     }
     if (kept.Uncalculated > 0) {
         ReportSheet(sheetName, url,

@@ -111,6 +111,8 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
     }
     // The blocks' formulas are made to lead where the cells they name landed.
     expected << "KeepBlockReferences(Source, Target, 0@0 1@0 2@0)"
+             // Both count their dates from the same day: none is moved.
+             << "DaysToAdd(Source, Target)"
              << "Close(Source, 0)"
              // Each column as wide as it was at its widest.
              << "Sheets(Target)"

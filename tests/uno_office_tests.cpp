@@ -650,6 +650,37 @@ TEST_F(JoinOnLibreOffice, EachColumnIsAsWideAsItWasAtItsWidest) {
     }
 }
 
+TEST_F(JoinOnLibreOffice, DatesOfA1904WorkbookShowAsInTheirFile) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString first = Write("first.ods", {{"S", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}}});
+    const QString dates = Path("1904.xlsx");
+    WriteSpreadsheet(
+        dates,
+        {{"S",
+          {{"A1", "2024-01-15"},
+           {"B1", "=A1+1"},
+           {"C1", "=DATE(2024;1;15)"},
+           {"D1", "12:30"},
+           {"E1", "7"}},
+          {{"A1", "YYYY-MM-DD"}, {"B1", "YYYY-MM-DD"}, {"C1", "YYYY-MM-DD"}, {"D1", "HH:MM"}}}},
+        {}, {}, true);
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+
+        const JoinResult result = JoinUnwatched(suite, {first, dates}, byMover);
+
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+        const QStringList shown = {TextAt(document, "A4"), TextAt(document, "B4"),
+                                   TextAt(document, "C4"), TextAt(document, "D4"),
+                                   TextAt(document, "E4")};
+        EXPECT_EQ(shown, (QStringList{"2024-01-15", "2024-01-16", "2024-01-15", "12:30", "7"}));
+        CloseDocument(document);
+        EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());

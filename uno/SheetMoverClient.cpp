@@ -31,7 +31,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::Full) >>= moved.Place.Full;
     result(sheetmover::RowCount) >>= moved.Place.RowCount;
     uno::Sequence<rtl::OUString> names;
-    uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes, notJoined, uncalculated;
+    uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes, notJoined, uncalculated, dates;
     result(sheetmover::Names) >>= names;
     result(sheetmover::EndColumns) >>= endColumns;
     result(sheetmover::EndRows) >>= endRows;
@@ -39,6 +39,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::Outcomes) >>= outcomes;
     result(sheetmover::NotJoined) >>= notJoined;
     result(sheetmover::Uncalculated) >>= uncalculated;
+    result(sheetmover::Dates) >>= dates;
     result(sheetmover::ReachesOut) >>= moved.ReachesOut;
     uno::Sequence<uno::Sequence<sal_Int32>> columnWidths;
     result(sheetmover::ColumnWidths) >>= columnWidths;
@@ -46,7 +47,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     if (endColumns.getLength() != count || endRows.getLength() != count ||
         rows.getLength() != count || outcomes.getLength() != count ||
         notJoined.getLength() != count || uncalculated.getLength() != count ||
-        columnWidths.getLength() != count) {
+        dates.getLength() != count || columnWidths.getLength() != count) {
         throw RunTimeError(QStringLiteral("The sheet mover's answer does not tell of every sheet"));
     }
     for (sal_Int32 i = 0; i < count; ++i) {
@@ -57,7 +58,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
         sheet.Result = outcomes[i] == sheetmover::Pasted       ? MovedSheet::Outcome::Pasted
                        : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
                                                                : MovedSheet::Outcome::SheetFull;
-        sheet.Kept = {notJoined[i], uncalculated[i]};
+        sheet.Kept = {notJoined[i], uncalculated[i], dates[i]};
         sheet.ColumnWidths.assign(columnWidths[i].begin(), columnWidths[i].end());
         moved.Sheets.push_back(sheet);
     }

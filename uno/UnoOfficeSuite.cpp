@@ -44,6 +44,7 @@
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
 #include "uno/sheetmover/BlockReferences.h"
+#include "uno/sheetmover/DateSystems.h"
 #include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
 
@@ -394,6 +395,27 @@ void UnoOfficeSuite::SetColumnWidths(const SuiteRef& sheet,
     Translate("SetColumnWidths", [&] {
         sheetareas::SetColumnWidths(As<sheet::XSpreadsheet>(sheet, "sheet"),
                                     std::vector<sal_Int32>(widths.begin(), widths.end()));
+    });
+}
+
+std::int32_t UnoOfficeSuite::DaysToAdd(const SuiteRef& sourceDocument,
+                                       const SuiteRef& targetDocument) {
+    return Translate("DaysToAdd", [&] {
+        return datesystems::DaysToAdd(As<sheet::XSpreadsheetDocument>(sourceDocument, "document"),
+                                      As<sheet::XSpreadsheetDocument>(targetDocument, "document"));
+    });
+}
+
+std::int32_t UnoOfficeSuite::MoveDates(const SuiteRef& targetDocument,
+                                       const CellRangeAddress& block, std::int32_t row,
+                                       std::int32_t days, bool mayCalculate) {
+    return Translate("MoveDates", [&] {
+        table::CellRangeAddress area;
+        area.EndColumn = block.EndColumn;
+        area.EndRow = block.EndRow;
+        return datesystems::MoveDates(As<sheet::XSpreadsheetDocument>(targetDocument, "document"),
+                                      area, row, days, mayCalculate)
+            .ValuesKept;
     });
 }
 

@@ -55,6 +55,9 @@ public:
     bool HasExternalReferences(const SuiteRef& document) override;
     std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet, std::int32_t lastColumn) override;
     void SetColumnWidths(const SuiteRef& sheet, const std::vector<std::int32_t>& widths) override;
+    std::int32_t DaysToAdd(const SuiteRef& sourceDocument, const SuiteRef& targetDocument) override;
+    std::int32_t MoveDates(const SuiteRef& targetDocument, const CellRangeAddress& block,
+                           std::int32_t row, std::int32_t days, bool mayCalculate) override;
     std::vector<RowSpan> ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
                                       const CellRangeAddress& block) override;
     void HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,

@@ -268,6 +268,24 @@ void FakeOfficeSuite::SetColumnWidths(const SuiteRef& sheet,
     Log(QStringLiteral("SetColumnWidths(%1, %2)").arg(NameOf(sheet), shown.join(QLatin1Char(' '))));
 }
 
+std::int32_t FakeOfficeSuite::DaysToAdd(const SuiteRef& sourceDocument,
+                                        const SuiteRef& targetDocument) {
+    const FakeObject& source = Get(sourceDocument);
+    Log(QStringLiteral("DaysToAdd(%1, %2)").arg(source.Name, NameOf(targetDocument)));
+    return Documents.at(source.Document).DaysToAdd;
+}
+
+std::int32_t FakeOfficeSuite::MoveDates(const SuiteRef& targetDocument,
+                                        const CellRangeAddress& /*block*/, std::int32_t row,
+                                        std::int32_t days, bool mayCalculate) {
+    Log(QStringLiteral("MoveDates(%1, %2, %3%4)")
+            .arg(NameOf(targetDocument))
+            .arg(row)
+            .arg(days)
+            .arg(mayCalculate ? QString() : QStringLiteral(", no calculation")));
+    return 0;
+}
+
 std::vector<RowSpan> FakeOfficeSuite::ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
                                                    const CellRangeAddress& /*block*/) {
     Log(QStringLiteral("ShowEveryRow(%1, %2)").arg(NameOf(document)).arg(sheet));

@@ -23,6 +23,8 @@ struct FakeDocument {
     bool FirstCellEmpty = false;
     /// The cell count the document states of itself; -1 for none.
     std::int64_t StatedCells = -1;
+    /// Days to add to its dates in the joined document: it counts them from another day.
+    std::int32_t DaysToAdd = 0;
     /// The widths of its sheets' first columns, in 1/100 mm; the others are 2258 wide.
     std::vector<std::int32_t> ColumnWidths = {};
 };
@@ -119,6 +121,9 @@ public:
     bool HasExternalReferences(const SuiteRef& document) override;
     std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet, std::int32_t lastColumn) override;
     void SetColumnWidths(const SuiteRef& sheet, const std::vector<std::int32_t>& widths) override;
+    std::int32_t DaysToAdd(const SuiteRef& sourceDocument, const SuiteRef& targetDocument) override;
+    std::int32_t MoveDates(const SuiteRef& targetDocument, const CellRangeAddress& block,
+                           std::int32_t row, std::int32_t days, bool mayCalculate) override;
     std::vector<RowSpan> ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
                                       const CellRangeAddress& block) override;
     void HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,

@@ -35,6 +35,7 @@
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/util/Date.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
@@ -122,9 +123,14 @@ std::shared_ptr<UnoSession> TestSession() {
 }
 
 void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
-                      const QString& password, const std::vector<CellStyleSpec>& cellStyles) {
+                      const QString& password, const std::vector<CellStyleSpec>& cellStyles,
+                      bool dates1904) {
     const auto document = Desktop()->loadComponentFromURL("private:factory/scalc", "_blank", 0,
                                                           Properties({{"Hidden", uno::Any(true)}}));
+    if (dates1904) {
+        uno::Reference<beans::XPropertySet>(document, uno::UNO_QUERY_THROW)
+            ->setPropertyValue("NullDate", uno::Any(util::Date(1, 1, 1904)));
+    }
     const uno::Reference<sheet::XSpreadsheetDocument> spreadsheet(document, uno::UNO_QUERY_THROW);
     const auto sheetCollection = spreadsheet->getSheets();
     const uno::Reference<util::XNumberFormatsSupplier> formatSupplier(document,

@@ -46,9 +46,10 @@ struct CellStyleSpec {
 /// Writes an .ods file (an .xlsx or flat .fods one when the path says so); with a password, an
 /// encrypted one.
 /// Formulas are calculated before the file is written.
+/// `dates1904` counts its dates from 1904-01-01, as some workbooks do.
 void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
                       const QString& password = {},
-                      const std::vector<CellStyleSpec>& cellStyles = {});
+                      const std::vector<CellStyleSpec>& cellStyles = {}, bool dates1904 = false);
 
 /// Opens a document without a window; throws RunTimeError when it cannot.
 css::uno::Reference<css::lang::XComponent> OpenDocument(const QString& path);

@@ -19,6 +19,8 @@
 #include <map>
 #include <optional>
 
+#include "uno/sheetmover/Calculation.h"
+
 using namespace css;
 
 namespace tessaly::blockreferences {
@@ -193,28 +195,6 @@ void KeepValue(const uno::Reference<table::XCellRange>& sourceSheet,
     target->setDataArray(source->getDataArray());
 }
 
-// Calculated once, the changed formulas show their values although the joined document
-// calculates nothing by itself; it is left as it was.
-void Calculate(const uno::Reference<sheet::XSpreadsheetDocument>& document,
-               const std::vector<uno::Reference<table::XCell>>& cells) {
-    if (cells.empty()) return;
-    const uno::Reference<sheet::XCalculatable> calculation(document, uno::UNO_QUERY_THROW);
-    const bool automatic = calculation->isAutomaticCalculationEnabled();
-    if (!automatic) calculation->enableAutomaticCalculation(true);
-    struct PutBack {
-        const uno::Reference<sheet::XCalculatable>& Calculation;
-        bool Automatic;
-        ~PutBack() {
-            try {
-                if (!Automatic) Calculation->enableAutomaticCalculation(false);
-            } catch (...) {
-                // The failure that brought us here is the one to report.
-            }
-        }
-    } putBack{calculation, automatic};
-    for (const auto& cell : cells) cell->getValue();
-}
-
 uno::Reference<table::XCellRange> SheetOf(
     const uno::Reference<sheet::XSpreadsheetDocument>& document, sal_Int32 index) {
     const uno::Reference<container::XIndexAccess> sheets(document->getSheets(),
@@ -296,7 +276,7 @@ KeptReferences KeepBlockReferences(
             ++(change.Tokens ? counts.Uncalculated : counts.NotJoined);
         }
     }
-    Calculate(targetDocument, redirected);
+    calculation::CalculateOnce(targetDocument, redirected);
     return kept;
 }
 

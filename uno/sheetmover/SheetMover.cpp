@@ -31,6 +31,7 @@
 
 #include "engine/BlockPlacement.h"
 #include "uno/sheetmover/BlockReferences.h"
+#include "uno/sheetmover/DateSystems.h"
 #include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
 #include "uno/sheetmover/SheetMoverProtocol.h"
@@ -176,10 +177,23 @@ public:
             sourceDocument,
             uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW), pasted,
             mayCalculate);
+        // A file that counts its dates from another day shows them as in its own.
+        const sal_Int32 days = tessaly::datesystems::DaysToAdd(
+            sourceDocument,
+            uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW));
+        std::vector<sal_Int32> dates(numbers.size(), 0);
         for (std::size_t p = 0, moved = 0; moved < numbers.size(); ++moved) {
             if (outcomes[moved] != protocol::Pasted) continue;
             notJoined[moved] = kept.Sheets[p].NotJoined;
-            uncalculated[moved] = kept.Sheets[p++].Uncalculated;
+            uncalculated[moved] = kept.Sheets[p].Uncalculated;
+            if (days != 0) {
+                dates[moved] =
+                    tessaly::datesystems::MoveDates(
+                        uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW),
+                        pasted[p].Block, pasted[p].Row, days, mayCalculate && !kept.ReachesOut)
+                        .ValuesKept;
+            }
+            ++p;
         }
         const std::vector<beans::NamedValue> result = {
             {Name(protocol::NextRow), uno::Any(place.NextRow)},
@@ -193,6 +207,7 @@ public:
             {Name(protocol::Outcomes), uno::Any(SequenceOf(outcomes))},
             {Name(protocol::NotJoined), uno::Any(SequenceOf(notJoined))},
             {Name(protocol::Uncalculated), uno::Any(SequenceOf(uncalculated))},
+            {Name(protocol::Dates), uno::Any(SequenceOf(dates))},
             {Name(protocol::ReachesOut), uno::Any(kept.ReachesOut)},
             {Name(protocol::ColumnWidths), uno::Any(SequenceOf(columnWidths))},
         };
