@@ -109,6 +109,10 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.XCellFormatRangesSupplier
     com.sun.star.util.NumberFormat
     com.sun.star.util.Date
+    com.sun.star.drawing.XDrawPagesSupplier
+    com.sun.star.table.XTableChartsSupplier
+    com.sun.star.sheet.XSheetAnnotationsSupplier
+    com.sun.star.sheet.XCellAddressable
 )
 list(JOIN TESSALY_UNO_TYPES ";" _uno_types)
 set(UNO_GENERATED_DIR ${CMAKE_BINARY_DIR}/uno-headers)

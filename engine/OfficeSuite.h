@@ -102,6 +102,9 @@ struct MovedSheet {
     FormulasKept Kept = {};
     /// The widths of its block's columns, in 1/100 mm.
     std::vector<std::int32_t> ColumnWidths = {};
+    /// How many charts, pictures and other drawings its sheet holds, which the block left
+    /// behind.
+    std::int32_t Drawings = 0;
 };
 
 /// Rows of a sheet, from First to Last, 0-based.
@@ -226,6 +229,10 @@ public:
                                                   const SuiteRef& targetDocument,
                                                   const std::vector<PastedSheet>& pasted,
                                                   bool mayCalculate) = 0;
+    /// How many charts, pictures and other drawings lie on the sheet at 0-based `sheet` of the
+    /// document, which a copy of its cells leaves behind (the captions of comments, which come
+    /// with their cells, aside).
+    virtual std::int32_t DrawingsOn(const SuiteRef& document, std::int32_t sheet) = 0;
     /// The widths of the sheet's columns from A to `lastColumn`, in 1/100 mm.
     virtual std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet,
                                                    std::int32_t lastColumn) = 0;

@@ -192,6 +192,7 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     pasted.push_back({number - 1, decision.Row, extent});
     if (!hidden.empty()) OnTarget([&] { suite_.HideRows(TargetSheet(), hidden, decision.Row); });
     NoteColumnWidths(suite_.ColumnWidths(sheet, extent.EndColumn));
+    ReportDrawings(sheetName(), source.Url, suite_.DrawingsOn(source.Document, number - 1));
     placement::AfterPasted(place_, decision, area.Whole.EndRow > area.Used.EndRow, room.RowCount);
     if (source.ExternalReferences) {
         KeepReferences(source.Document, block, targetController, decision.Row, sheetName,
@@ -262,6 +263,7 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
                 }
                 ReportValuesKept(sheet.Name, url, sheet.Kept);
                 NoteColumnWidths(sheet.ColumnWidths);
+                ReportDrawings(sheet.Name, url, sheet.Drawings);
                 break;
         }
     }
@@ -343,6 +345,17 @@ void SheetAppender::NoteColumnWidths(const std::vector<std::int32_t>& widths) {
 void SheetAppender::ApplyColumnWidths() {
     if (columnWidths_.empty()) return;
     OnTarget([&] { suite_.SetColumnWidths(TargetSheet(), columnWidths_); });
+}
+
+void SheetAppender::ReportDrawings(const QString& sheetName, const QString& url,
+                                   std::int32_t drawings) {
+    if (drawings <= 0) return;
+    ReportSheet(sheetName, url,
+                drawings == 1 ? QStringLiteral(" was joined without the chart or picture on it: a "
+                                               "copy of cells leaves drawings behind")
+                              : QStringLiteral(" was joined without the %1 charts or pictures on "
+                                               "it: a copy of cells leaves drawings behind")
+                                    .arg(drawings));
 }
 
 void SheetAppender::ReportValuesKept(const QString& sheetName, const QString& url,

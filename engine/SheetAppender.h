@@ -91,6 +91,7 @@ private:
     /// or keep their values, which is reported.
     void KeepBlockReferences(const SuiteRef& document, const std::vector<PastedSheet>& pasted,
                              const QString& url);
+    void ReportDrawings(const QString& sheetName, const QString& url, std::int32_t drawings);
     /// Notes the widths of a pasted block's columns, from A.
     void NoteColumnWidths(const std::vector<std::int32_t>& widths);
     void ReportValuesKept(const QString& sheetName, const QString& url, const FormulasKept& kept);

@@ -105,6 +105,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                  << "CellCursorRoom(TargetController)"
                  << "insertTransferable(TargetController, Block)"
                  << QString("ColumnWidths(Sheet%1, %2)").arg(i).arg(ends[i - 1].first)
+                 << QString("DrawingsOn(Source, %1)").arg(i - 1)
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToEndOfData, \"\", 0, [])"
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoDown, \"\", 0, [])"
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])";

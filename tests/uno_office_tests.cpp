@@ -681,6 +681,38 @@ TEST_F(JoinOnLibreOffice, DatesOfA1904WorkbookShowAsInTheirFile) {
     }
 }
 
+TEST_F(JoinOnLibreOffice, ChartsAndPicturesLeftBehindAreReported) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString charted = Path("charted.ods");
+    // The comment comes with its cell; the chart stays behind.
+    WriteSpreadsheet(charted, {{"Sales",
+                                {{"A1", "month"}, {"B1", "sold"}, {"A2", "jan"}, {"B2", "4"}},
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                "A1:B2",
+                                {{"B2", "counted by hand"}}}});
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+
+        const JoinResult result = JoinUnwatched(suite, {charted}, byMover);
+
+        CloseDocument(UnoObjectOf(result.TargetDocument));
+        ASSERT_EQ(report_.Reports.size(), 1u);
+        EXPECT_EQ(report_.Reports[0].Description,
+                  "Sheet \"Sales\" of " + charted +
+                      " was joined without the chart or picture on it: a copy of cells leaves "
+                      "drawings behind");
+        ASSERT_EQ(result.Inputs.size(), 1u);
+        EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Joined);
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
     const QString source = Write("rates.ods", {{"Rates", {{"B1", "1.5"}, {"B2", "2.5"}}}});
     const QString sourceUrl = QString::fromLatin1(QUrl::fromLocalFile(source).toEncoded());

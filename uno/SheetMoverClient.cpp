@@ -31,7 +31,8 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::Full) >>= moved.Place.Full;
     result(sheetmover::RowCount) >>= moved.Place.RowCount;
     uno::Sequence<rtl::OUString> names;
-    uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes, notJoined, uncalculated, dates;
+    uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes, notJoined, uncalculated, dates,
+        drawings;
     result(sheetmover::Names) >>= names;
     result(sheetmover::EndColumns) >>= endColumns;
     result(sheetmover::EndRows) >>= endRows;
@@ -40,6 +41,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::NotJoined) >>= notJoined;
     result(sheetmover::Uncalculated) >>= uncalculated;
     result(sheetmover::Dates) >>= dates;
+    result(sheetmover::Drawings) >>= drawings;
     result(sheetmover::ReachesOut) >>= moved.ReachesOut;
     uno::Sequence<uno::Sequence<sal_Int32>> columnWidths;
     result(sheetmover::ColumnWidths) >>= columnWidths;
@@ -47,7 +49,8 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     if (endColumns.getLength() != count || endRows.getLength() != count ||
         rows.getLength() != count || outcomes.getLength() != count ||
         notJoined.getLength() != count || uncalculated.getLength() != count ||
-        dates.getLength() != count || columnWidths.getLength() != count) {
+        dates.getLength() != count || drawings.getLength() != count ||
+        columnWidths.getLength() != count) {
         throw RunTimeError(QStringLiteral("The sheet mover's answer does not tell of every sheet"));
     }
     for (sal_Int32 i = 0; i < count; ++i) {
@@ -59,6 +62,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
                        : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
                                                                : MovedSheet::Outcome::SheetFull;
         sheet.Kept = {notJoined[i], uncalculated[i], dates[i]};
+        sheet.Drawings = drawings[i];
         sheet.ColumnWidths.assign(columnWidths[i].begin(), columnWidths[i].end());
         moved.Sheets.push_back(sheet);
     }

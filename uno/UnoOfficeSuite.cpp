@@ -381,6 +381,12 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     });
 }
 
+std::int32_t UnoOfficeSuite::DrawingsOn(const SuiteRef& document, std::int32_t sheet) {
+    return Translate("DrawingsOn", [&] {
+        return sheetareas::DrawingsOn(As<sheet::XSpreadsheetDocument>(document, "document"), sheet);
+    });
+}
+
 std::vector<std::int32_t> UnoOfficeSuite::ColumnWidths(const SuiteRef& sheet,
                                                        std::int32_t lastColumn) {
     return Translate("ColumnWidths", [&] {

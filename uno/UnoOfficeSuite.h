@@ -53,6 +53,7 @@ public:
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
+    std::int32_t DrawingsOn(const SuiteRef& document, std::int32_t sheet) override;
     std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet, std::int32_t lastColumn) override;
     void SetColumnWidths(const SuiteRef& sheet, const std::vector<std::int32_t>& widths) override;
     std::int32_t DaysToAdd(const SuiteRef& sourceDocument, const SuiteRef& targetDocument) override;

@@ -251,6 +251,13 @@ void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     if (!KeepingFails.isEmpty()) throw RunTimeError(KeepingFails);
 }
 
+std::int32_t FakeOfficeSuite::DrawingsOn(const SuiteRef& document, std::int32_t sheet) {
+    const FakeObject& d = Get(document);
+    Log(QStringLiteral("DrawingsOn(%1, %2)").arg(d.Name).arg(sheet));
+    const auto& drawings = Documents.at(d.Document).Drawings;
+    return std::size_t(sheet) < drawings.size() ? drawings[std::size_t(sheet)] : 0;
+}
+
 std::vector<std::int32_t> FakeOfficeSuite::ColumnWidths(const SuiteRef& sheet,
                                                         std::int32_t lastColumn) {
     const FakeObject& s = Get(sheet);
@@ -379,6 +386,8 @@ SheetsMoved FakeOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocume
             placement::AfterPasted(at, decision, false, Room.RowCount);
             if (!at.Full) at.NextRow = std::int32_t(decision.RowsAfter);
             if (pasted < Kept.size()) sheet.Kept = Kept[pasted];
+            if (std::size_t(index) < document.Drawings.size())
+                sheet.Drawings = document.Drawings[std::size_t(index)];
             sheet.ColumnWidths.assign(std::size_t(used.EndColumn) + 1, 2258);
             for (std::size_t c = 0;
                  c < sheet.ColumnWidths.size() && c < document.ColumnWidths.size(); ++c)

@@ -23,6 +23,8 @@ struct FakeDocument {
     bool FirstCellEmpty = false;
     /// The cell count the document states of itself; -1 for none.
     std::int64_t StatedCells = -1;
+    /// The drawings on each of its sheets.
+    std::vector<std::int32_t> Drawings = {};
     /// Days to add to its dates in the joined document: it counts them from another day.
     std::int32_t DaysToAdd = 0;
     /// The widths of its sheets' first columns, in 1/100 mm; the others are 2258 wide.
@@ -119,6 +121,7 @@ public:
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
+    std::int32_t DrawingsOn(const SuiteRef& document, std::int32_t sheet) override;
     std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet, std::int32_t lastColumn) override;
     void SetColumnWidths(const SuiteRef& sheet, const std::vector<std::int32_t>& widths) override;
     std::int32_t DaysToAdd(const SuiteRef& sourceDocument, const SuiteRef& targetDocument) override;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -25,6 +26,10 @@
 #include <com/sun/star/sheet/FilterOperator.hpp>
 #include <com/sun/star/sheet/TableFilterField.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetAnnotations.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetFilterDescriptor.hpp>
 #include <com/sun/star/sheet/XSheetFilterable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -33,6 +38,8 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableCharts.hpp>
+#include <com/sun/star/table/XTableChartsSupplier.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/util/Date.hpp>
@@ -198,6 +205,25 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
             uno::Reference<beans::XPropertySet>(descriptor, uno::UNO_QUERY_THROW)
                 ->setPropertyValue("ContainsHeader", uno::Any(true));
             range->filter(descriptor);
+        }
+        if (!wanted.Chart.isEmpty()) {
+            const uno::Reference<sheet::XCellRangeAddressable> range(
+                sheet->getCellRangeByName(ToOUString(wanted.Chart)), uno::UNO_QUERY_THROW);
+            const table::CellRangeAddress source = range->getRangeAddress();
+            uno::Reference<table::XTableChartsSupplier>(sheet, uno::UNO_QUERY_THROW)
+                ->getCharts()
+                ->addNewByName("Chart", awt::Rectangle(0, 0, 8000, 5000),
+                               uno::Sequence<table::CellRangeAddress>(&source, 1), true, false);
+        }
+        for (const auto& [address, text] : wanted.Comments) {
+            const table::CellAddress at =
+                uno::Reference<sheet::XCellAddressable>(
+                    sheet->getCellRangeByName(ToOUString(address))->getCellByPosition(0, 0),
+                    uno::UNO_QUERY_THROW)
+                    ->getCellAddress();
+            uno::Reference<sheet::XSheetAnnotationsSupplier>(sheet, uno::UNO_QUERY_THROW)
+                ->getAnnotations()
+                ->insertNew(at, ToOUString(text));
         }
         for (const auto& [column, width] : wanted.ColumnWidths) {
             const uno::Reference<table::XColumnRowRange> columns(sheet, uno::UNO_QUERY_THROW);

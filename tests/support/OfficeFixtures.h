@@ -35,6 +35,9 @@ struct SheetSpec {
     std::vector<int> HiddenRows = {};
     /// Column widths in 1/100 mm, by 0-based column.
     std::vector<std::pair<int, int>> ColumnWidths = {};
+    /// A range whose chart is drawn on the sheet ("A1:B2"), and comments by address.
+    QString Chart = {};
+    std::vector<std::pair<QString, QString>> Comments = {};
 };
 
 /// A cell style the document defines: its name and background colour (0xRRGGBB).

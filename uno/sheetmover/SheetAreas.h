@@ -1,13 +1,19 @@
 #pragma once
 
-// The areas of a sheet that the join moves, and the widths of its columns, through the suite's
+// The areas of a sheet that the join moves, the widths of its columns and the drawings it
+// holds, through the suite's
 // own API: the same calls serve the sheet mover inside the suite and tessaly-join over the
 // connection. No Qt here.
 
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -43,6 +49,25 @@ inline css::table::CellRangeAddress MergedExtent(
     cursor->collapseToMergedArea();
     return css::uno::Reference<css::sheet::XCellRangeAddressable>(cursor, css::uno::UNO_QUERY_THROW)
         ->getRangeAddress();
+}
+
+/// How many charts, pictures and other drawings lie on the sheet at 0-based `sheet`, which a
+/// copy of its cells leaves behind; the captions of its cells' comments, which come with the
+/// cells, are not counted.
+inline sal_Int32 DrawingsOn(const css::uno::Reference<css::sheet::XSpreadsheetDocument>& document,
+                            sal_Int32 sheet) {
+    const css::uno::Reference<css::container::XIndexAccess> shapes(
+        css::uno::Reference<css::drawing::XDrawPagesSupplier>(document, css::uno::UNO_QUERY_THROW)
+            ->getDrawPages()
+            ->getByIndex(sheet),
+        css::uno::UNO_QUERY_THROW);
+    sal_Int32 drawings = 0;
+    for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
+        const css::uno::Reference<css::lang::XServiceInfo> shape(shapes->getByIndex(i),
+                                                                 css::uno::UNO_QUERY);
+        if (!shape.is() || !shape->supportsService("com.sun.star.drawing.CaptionShape")) ++drawings;
+    }
+    return drawings;
 }
 
 /// The widths of the sheet's columns from A to `lastColumn`, in 1/100 mm.

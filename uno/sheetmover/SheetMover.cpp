@@ -129,6 +129,7 @@ public:
         std::vector<sal_Int32> endColumns, endRows, rows, outcomes;
         std::vector<tessaly::blockreferences::PastedSheet> pasted;
         std::vector<uno::Sequence<sal_Int32>> columnWidths;
+        std::vector<sal_Int32> drawings;
         std::vector<sal_Int32> numbers(take.begin(), take.end());
         if (numbers.empty()) {
             for (sal_Int32 i = 0; i < sheets->getCount(); ++i) numbers.push_back(i);
@@ -147,6 +148,7 @@ public:
                 tessaly::placement::Decide(place, sal_Int64(whole.EndRow) + 1, rowCount);
             rows.push_back(decision.Row);
             columnWidths.emplace_back();
+            drawings.push_back(0);
             if (decision.Result != tessaly::placement::Outcome::Pasted) {
                 outcomes.push_back(decision.Result == tessaly::placement::Outcome::SheetFull
                                        ? protocol::SheetFull
@@ -163,6 +165,7 @@ public:
             tessaly::rowvisibility::HideRows(targetSheet, hidden, decision.Row);
             outcomes.push_back(protocol::Pasted);
             pasted.push_back({i, decision.Row, whole});
+            drawings.back() = tessaly::sheetareas::DrawingsOn(sourceDocument, i);
             columnWidths.back() =
                 SequenceOf(tessaly::sheetareas::ColumnWidths(sheet, whole.EndColumn));
             tessaly::placement::AfterPasted(place, decision, whole.EndRow > used.EndRow, rowCount);
@@ -210,6 +213,7 @@ public:
             {Name(protocol::Dates), uno::Any(SequenceOf(dates))},
             {Name(protocol::ReachesOut), uno::Any(kept.ReachesOut)},
             {Name(protocol::ColumnWidths), uno::Any(SequenceOf(columnWidths))},
+            {Name(protocol::Drawings), uno::Any(SequenceOf(drawings))},
         };
         return uno::Any(SequenceOf(result));
     }

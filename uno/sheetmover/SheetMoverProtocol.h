@@ -43,6 +43,8 @@ inline constexpr const char* Uncalculated = "Uncalculated";
 /// For each sheet moved, how many of its formulas shown as dates keep the dates they showed,
 /// its file counting dates from another day.
 inline constexpr const char* Dates = "Dates";
+/// For each sheet moved, how many charts, pictures and other drawings its sheet holds.
+inline constexpr const char* Drawings = "Drawings";
 /// For each sheet moved, the widths of its block's columns in 1/100 mm (none for a block that
 /// was not pasted).
 inline constexpr const char* ColumnWidths = "ColumnWidths";
