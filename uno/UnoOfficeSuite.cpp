@@ -43,9 +43,7 @@
 #include "uno/UnoObjects.h"
 #include "uno/UnoSession.h"
 #include "uno/UnoStrings.h"
-#include "uno/sheetmover/BlockReferences.h"
-#include "uno/sheetmover/DateSystems.h"
-#include "uno/sheetmover/RowVisibility.h"
+#include "uno/UnoTranslate.h"
 #include "uno/sheetmover/SheetAreas.h"
 
 using namespace css;
@@ -119,28 +117,6 @@ UnoOfficeSuite::UnoOfficeSuite(std::shared_ptr<UnoSession> session)
       sheetMover_(std::make_unique<SheetMover>()) {}
 
 UnoOfficeSuite::~UnoOfficeSuite() = default;
-
-template <typename Call>
-auto UnoOfficeSuite::Translate(const char* operation, Call&& call) -> decltype(call()) {
-    try {
-        const UnoSession::CallLimit limit(*session_);
-        return call();
-    } catch (const RunTimeError&) {
-        throw;
-    } catch (const lang::DisposedException&) {
-        // Either the suite went away, or the object's document was closed under us.
-        if (!session_->StillConnected()) throw session_->LostError(QLatin1String(operation));
-        throw DocumentClosedError(QStringLiteral("%1: the document was closed in the office suite")
-                                      .arg(QLatin1String(operation)));
-    } catch (const uno::Exception& e) {
-        // A bridge that is gone may also show itself as a runtime error of its own.
-        if (!session_->StillConnected()) throw session_->LostError(QLatin1String(operation));
-        const QString type = ToQString(cppu::getCaughtException().getValueTypeName());
-        throw RunTimeError(
-            QStringLiteral("%1 (in %2)")
-                .arg(PlainReason(type, ToQString(e.Message)), QLatin1String(operation)));
-    }
-}
 
 SuitePresence UnoOfficeSuite::Reachable() {
     try {
@@ -378,97 +354,6 @@ void UnoOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
                                             std::int32_t targetRow) {
     Translate("KeepExternalReferences", [&] {
         KeepReferencesToOtherFiles(sourceDocument, sourceBlock, targetController, targetRow);
-    });
-}
-
-std::int32_t UnoOfficeSuite::DrawingsOn(const SuiteRef& document, std::int32_t sheet) {
-    return Translate("DrawingsOn", [&] {
-        return sheetareas::DrawingsOn(As<sheet::XSpreadsheetDocument>(document, "document"), sheet);
-    });
-}
-
-std::vector<std::int32_t> UnoOfficeSuite::ColumnWidths(const SuiteRef& sheet,
-                                                       std::int32_t lastColumn) {
-    return Translate("ColumnWidths", [&] {
-        const auto widths =
-            sheetareas::ColumnWidths(As<sheet::XSpreadsheet>(sheet, "sheet"), lastColumn);
-        return std::vector<std::int32_t>(widths.begin(), widths.end());
-    });
-}
-
-void UnoOfficeSuite::SetColumnWidths(const SuiteRef& sheet,
-                                     const std::vector<std::int32_t>& widths) {
-    Translate("SetColumnWidths", [&] {
-        sheetareas::SetColumnWidths(As<sheet::XSpreadsheet>(sheet, "sheet"),
-                                    std::vector<sal_Int32>(widths.begin(), widths.end()));
-    });
-}
-
-std::int32_t UnoOfficeSuite::DaysToAdd(const SuiteRef& sourceDocument,
-                                       const SuiteRef& targetDocument) {
-    return Translate("DaysToAdd", [&] {
-        return datesystems::DaysToAdd(As<sheet::XSpreadsheetDocument>(sourceDocument, "document"),
-                                      As<sheet::XSpreadsheetDocument>(targetDocument, "document"));
-    });
-}
-
-std::int32_t UnoOfficeSuite::MoveDates(const SuiteRef& targetDocument,
-                                       const CellRangeAddress& block, std::int32_t row,
-                                       std::int32_t days, bool mayCalculate) {
-    return Translate("MoveDates", [&] {
-        table::CellRangeAddress area;
-        area.EndColumn = block.EndColumn;
-        area.EndRow = block.EndRow;
-        return datesystems::MoveDates(As<sheet::XSpreadsheetDocument>(targetDocument, "document"),
-                                      area, row, days, mayCalculate)
-            .ValuesKept;
-    });
-}
-
-std::vector<RowSpan> UnoOfficeSuite::ShowEveryRow(const SuiteRef& document, std::int32_t sheet,
-                                                  const CellRangeAddress& block) {
-    return Translate("ShowEveryRow", [&] {
-        table::CellRangeAddress area;
-        area.EndColumn = block.EndColumn;
-        area.EndRow = block.EndRow;
-        std::vector<RowSpan> hidden;
-        for (const auto& span : rowvisibility::ShowEveryRow(
-                 As<sheet::XSpreadsheetDocument>(document, "document"), sheet, area)) {
-            hidden.push_back({span.First, span.Last});
-        }
-        return hidden;
-    });
-}
-
-void UnoOfficeSuite::HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,
-                              std::int32_t targetRow) {
-    Translate("HideRows", [&] {
-        std::vector<rowvisibility::RowSpan> spans;
-        for (const RowSpan& span : rows) spans.push_back({span.First, span.Last});
-        rowvisibility::HideRows(As<sheet::XSpreadsheet>(sheet, "sheet"), spans, targetRow);
-    });
-}
-
-BlockFormulasKept UnoOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDocument,
-                                                      const SuiteRef& targetDocument,
-                                                      const std::vector<PastedSheet>& pasted,
-                                                      bool mayCalculate) {
-    return Translate("KeepBlockReferences", [&] {
-        std::vector<blockreferences::PastedSheet> sheets;
-        for (const PastedSheet& p : pasted) {
-            table::CellRangeAddress block;
-            block.EndColumn = p.Block.EndColumn;
-            block.EndRow = p.Block.EndRow;
-            sheets.push_back({p.Sheet, p.Row, block});
-        }
-        const blockreferences::KeptReferences kept = blockreferences::KeepBlockReferences(
-            As<sheet::XSpreadsheetDocument>(sourceDocument, "document"),
-            As<sheet::XSpreadsheetDocument>(targetDocument, "document"), sheets, mayCalculate);
-        BlockFormulasKept result;
-        result.ReachesOut = kept.ReachesOut;
-        for (const auto& sheet : kept.Sheets)
-            result.Sheets.push_back({sheet.NotJoined, sheet.Uncalculated});
-        return result;
     });
 }
 
