@@ -778,6 +778,7 @@ TEST_F(JoinOnLibreOffice, NothingIsFetchedFromTheNetwork) {
     QFile farFile(far);
     ASSERT_TRUE(farFile.open(QIODevice::ReadOnly));
     server.Serve("far.ods", farFile.readAll());
+    const QString near = Write("near.ods", {{"Sheet1", {{"A1", "7"}}}});
     const QString web =
         Write("web.ods", {{"S",
                            {{"A1", "=WEBSERVICE(\"" + server.Url("rate") + "\")"},
@@ -787,7 +788,9 @@ TEST_F(JoinOnLibreOffice, NothingIsFetchedFromTheNetwork) {
                             // They name cells of another sheet: calculated where they landed,
                             // they would fetch with the rest, so they keep their values.
                             {"D1", "=$Other.A1"},
-                            {"E1", "=$Other.B1"}}},
+                            {"E1", "=$Other.B1"},
+                            // A file on this computer: put back, it would need calculating.
+                            {"F1", "='" + QUrl::fromLocalFile(near).toString() + "'#$Sheet1.A1"}}},
                           {"Other", {{"A1", "5"}, {"B1", "=$S.A1&\"?\""}}}});
     ASSERT_GT(server.Requests(), 0) << "the fixture's formulas did not reach the server";
     server.ResetCount();
@@ -802,10 +805,15 @@ TEST_F(JoinOnLibreOffice, NothingIsFetchedFromTheNetwork) {
     // The reference to a document elsewhere keeps its formula; its value would take a fetch,
     // and the user is told so.
     EXPECT_EQ(FormulaAt(document, "C1"), "='" + server.Url("far.ods") + "'#$Sheet1.A1");
+    EXPECT_EQ(FormulaAt(document, "F1") + "|" + TextAt(document, "F1"), "7|7");
     CloseDocument(document);
     EXPECT_EQ(server.Requests(), 0);
     ASSERT_EQ(report_.Steps(), (std::vector<int>{128, 128, 128}));
     EXPECT_TRUE(report_.Reports[0].Description.contains("documents on other computers"))
+        << report_.Reports[0].Description;
+    EXPECT_TRUE(report_.Reports[0].Description.contains(
+        "1 of its formulas that refer to other files keep the values they showed: calculating "
+        "them would fetch data from other computers"))
         << report_.Reports[0].Description;
     EXPECT_TRUE(report_.Reports[1].Description.endsWith(
         "\"S\" of " + web +

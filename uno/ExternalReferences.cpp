@@ -33,6 +33,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/JoinRun.h"
 #include "uno/UnoObjects.h"
 #include "uno/UnoStrings.h"
 
@@ -184,6 +185,9 @@ struct PutBack {
     std::vector<uno::Reference<table::XCell>> RestoredFrom;
     // Put back, they did not show what they showed in the source, and now hold that value.
     int ValuesKept = 0;
+    // Not calculated, since calculating would also fetch for formulas that reach out: they
+    // hold the values they showed in the source.
+    int Uncalculated = 0;
 };
 
 PutBack PutBackAtTheirPlaces(const std::vector<FormulaCell>& cells,
@@ -250,6 +254,37 @@ bool ShowTheSame(const uno::Reference<table::XCell>& a, const uno::Reference<tab
                uno::Reference<text::XTextRange>(b, uno::UNO_QUERY_THROW)->getString();
 }
 
+// The value the source cell shows, put into the joined cell as a constant.
+void KeepValue(const uno::Reference<table::XCell>& source,
+               const uno::Reference<table::XCell>& target) {
+    const uno::Reference<sheet::XCellRangeData> from(source, uno::UNO_QUERY_THROW);
+    uno::Reference<sheet::XCellRangeData>(target, uno::UNO_QUERY_THROW)
+        ->setDataArray(from->getDataArray());
+}
+
+// The first formula of a sheet's used area that `regularExpression` matches, or nothing.
+QString FirstFormulaOf(const uno::Reference<sheet::XSpreadsheet>& sheet,
+                       const QString& regularExpression) {
+    const uno::Reference<sheet::XUsedAreaCursor> cursor(sheet->createCursor(),
+                                                        uno::UNO_QUERY_THROW);
+    cursor->gotoEndOfUsedArea(false);
+    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
+                         ->getRangeAddress();
+    const QRegularExpression pattern(regularExpression, QRegularExpression::CaseInsensitiveOption);
+    const auto found = FormulaCellsOf(
+        sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow),
+        [&](const QString& formula) { return pattern.match(formula).hasMatch(); }, true);
+    return found.empty() ? QString() : found.front().Formula;
+}
+
+// Whether a formula of the joined sheet would fetch data from another computer when
+// calculated: a web function, or a reference to a document that is not a local file.
+bool ReachesOut(const uno::Reference<table::XCellRange>& sheet) {
+    return !FirstFormulaOf(uno::Reference<sheet::XSpreadsheet>(sheet, uno::UNO_QUERY_THROW),
+                           FormulasReachingOut)
+                .isEmpty();
+}
+
 // A source that keeps no copy of the values of a file it refers to gives the formula put back
 // nothing to show (#NAME?), where the source showed what it had last read: such a cell keeps
 // that value.
@@ -258,15 +293,19 @@ void KeepValuesThatChanged(PutBack& putBack) {
         const auto& target = putBack.Restored[i];
         const auto& source = putBack.RestoredFrom[i];
         if (ShowTheSame(source, target)) continue;
-        const uno::Reference<sheet::XCellRangeData> from(source, uno::UNO_QUERY_THROW);
-        uno::Reference<sheet::XCellRangeData>(target, uno::UNO_QUERY_THROW)
-            ->setDataArray(from->getDataArray());
+        KeepValue(source, target);
         ++putBack.ValuesKept;
     }
 }
 
 void SayWhatWasNotKept(const PutBack& putBack) {
     QStringList lost;
+    if (putBack.Uncalculated > 0) {
+        lost << QStringLiteral(
+                    "%1 of its formulas that refer to other files keep the values they showed: "
+                    "calculating them would fetch data from other computers")
+                    .arg(putBack.Uncalculated);
+    }
     if (putBack.ValuesKept > 0) {
         lost << QStringLiteral(
                     "%1 of its formulas refer to other files of which it keeps no copy of the "
@@ -292,17 +331,7 @@ void SayWhatWasNotKept(const PutBack& putBack) {
 }  // namespace
 
 QString FirstFormulaMatching(const SuiteRef& sheet, const QString& regularExpression) {
-    const auto spreadsheet = As<sheet::XSpreadsheet>(sheet, "sheet");
-    const uno::Reference<sheet::XUsedAreaCursor> cursor(spreadsheet->createCursor(),
-                                                        uno::UNO_QUERY_THROW);
-    cursor->gotoEndOfUsedArea(false);
-    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
-                         ->getRangeAddress();
-    const QRegularExpression pattern(regularExpression, QRegularExpression::CaseInsensitiveOption);
-    const auto found = FormulaCellsOf(
-        spreadsheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow),
-        [&](const QString& formula) { return pattern.match(formula).hasMatch(); }, true);
-    return found.empty() ? QString() : found.front().Formula;
+    return FirstFormulaOf(As<sheet::XSpreadsheet>(sheet, "sheet"), regularExpression);
 }
 
 bool LinksToOtherFiles(const SuiteRef& document) {
@@ -328,8 +357,16 @@ void KeepReferencesToOtherFiles(const SuiteRef& sourceDocument, const SuiteRef& 
     const auto cells = FormulasReferringToOtherFiles(block);
 
     PutBack putBack = PutBackAtTheirPlaces(cells, sourceSheet, targetSheet, links, targetRow);
-    CalculateRestored(targetDocument, putBack.Restored);
-    KeepValuesThatChanged(putBack);
+    // Calculating turns on the joined document's automatic calculation, which would also
+    // calculate, and fetch for, any formula of it that reaches out to other computers.
+    if (!putBack.Restored.empty() && ReachesOut(targetSheet)) {
+        for (std::size_t i = 0; i < putBack.Restored.size(); ++i)
+            KeepValue(putBack.RestoredFrom[i], putBack.Restored[i]);
+        putBack.Uncalculated = int(putBack.Restored.size());
+    } else {
+        CalculateRestored(targetDocument, putBack.Restored);
+        KeepValuesThatChanged(putBack);
+    }
     SayWhatWasNotKept(putBack);
 }
 
