@@ -77,6 +77,12 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.ComplexReference
     com.sun.star.sheet.FormulaToken
     com.sun.star.sheet.XFormulaTokens
+    com.sun.star.sheet.FormulaLanguage
+    com.sun.star.sheet.FormulaMapGroup
+    com.sun.star.sheet.FormulaMapGroupSpecialOffset
+    com.sun.star.sheet.NameToken
+    com.sun.star.sheet.XNamedRanges
+    com.sun.star.sheet.XFormulaOpCodeMapper
     com.sun.star.sheet.CellFlags
     com.sun.star.sheet.ReferenceFlags
     com.sun.star.sheet.XCellRangesQuery

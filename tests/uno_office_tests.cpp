@@ -66,6 +66,16 @@ protected:
             .Run();
     }
 
+    // Joins only the sheets picked ("1-2", "Main") of the paths, as JoinUnwatched does.
+    css::uno::Reference<css::uno::XInterface> JoinSheets(UnoOfficeSuite& suite,
+                                                         const QStringList& paths, bool byMover,
+                                                         const char* sheets) {
+        ShapingOptions shaping;
+        QString error;
+        shaping.Sheets = *SheetSelection::Parse(sheets, error);
+        return UnoObjectOf(JoinUnwatched(suite, paths, byMover, &shaping).TargetDocument);
+    }
+
     // Joins the paths; returns the first sheet of the result and closes it.
     Rows Join(const QStringList& paths) {
         const auto document = JoinToDocument(paths);
@@ -555,13 +565,7 @@ TEST_F(JoinOnLibreOffice, FormulasLeadWhereTheCellsTheyNameLandedOrKeepTheirValu
         for (const bool byMover : {false, true}) {
             SCOPED_TRACE(std::string(c.Sheets) +
                          (byMover ? " by the sheet mover" : " by the cursor"));
-            ShapingOptions shaping;
-            QString error;
-            shaping.Sheets = *SheetSelection::Parse(c.Sheets, error);
-
-            const JoinResult result = JoinUnwatched(suite, {first, input}, byMover, &shaping);
-
-            const auto document = UnoObjectOf(result.TargetDocument);
+            const auto document = JoinSheets(suite, {first, input}, byMover, c.Sheets);
             ASSERT_TRUE(document.is());
             for (const auto& [address, expected] : c.FormulaAndText) {
                 EXPECT_EQ(FormulaAt(document, address) + "|" + TextAt(document, address), expected)
@@ -570,6 +574,63 @@ TEST_F(JoinOnLibreOffice, FormulasLeadWhereTheCellsTheyNameLandedOrKeepTheirValu
             CloseDocument(document);
             ASSERT_EQ(report_.Reports.size(), 1u);
             EXPECT_EQ(report_.Reports[0].Description, c.Reported);
+        }
+    }
+}
+
+TEST_F(JoinOnLibreOffice, EachBlockUsesTheNamesOfItsOwnFile) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    // Both files call their rate Rate; pasted, the second file's formulas would use the first
+    // file's.
+    const QString first =
+        Write("first.ods",
+              {{.Name = "Main",
+                .Cells = {{"A1", "10"}, {"B1", "=A1*Rate"}, {"C1", "5"}, {"A2", "x"}, {"A3", "y"}},
+                .Names = {{"Rate", "$Main.$C$1"}}}});
+    const QString second = Write("second.ods", {{.Name = "Main",
+                                                 .Cells = {{"A1", "10"},
+                                                           {"B1", "=A1*Rate"},
+                                                           {"C1", "2"},
+                                                           {"D1", "=A1*Tax"},
+                                                           {"E1", "=Far+1"},
+                                                           {"F1", "=SUM(Column)"}},
+                                                 .Names = {{"Rate", "$Main.$C$1"},
+                                                           {"Tax", "0.1"},
+                                                           {"Far", "$Data.$A$1"},
+                                                           {"Column", "$Main.$A$1:$A$1"}}},
+                                                {"Data", {{"A1", "3"}}}});
+    struct Case {
+        const char* Sheets;
+        std::vector<std::pair<QString, QString>> Texts;  // by address
+        QStringList Reported;
+    };
+    // The first file's block is rows 1 to 3, the second's Main row 4 and Data row 5.
+    const Case cases[] = {
+        {"1-2", {{"B1", "50"}, {"B4", "20"}, {"D4", "1"}, {"E4", "4"}, {"F4", "10"}}, {}},
+        // Without Data, the formula naming its cell keeps the value it showed.
+        {"Main",
+         {{"B1", "50"}, {"B4", "20"}, {"E4", "4"}},
+         {"Sheet \"Main\" of " + second +
+          " was joined, but 1 of its formulas names cells that were not joined: it keeps the "
+          "value it showed"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool byMover : {false, true}) {
+            SCOPED_TRACE(std::string(c.Sheets) +
+                         (byMover ? " by the sheet mover" : " by the cursor"));
+            const auto document = JoinSheets(suite, {first, second}, byMover, c.Sheets);
+            ASSERT_TRUE(document.is());
+            for (const auto& [address, expected] : c.Texts) {
+                EXPECT_EQ(TextAt(document, address), expected)
+                    << address.toStdString() << " " << FormulaAt(document, address).toStdString();
+            }
+            // The name's own expression stands in its place, and stays live.
+            EXPECT_EQ(FormulaAt(document, "B4"), "=A4*($C$4)");
+            CloseDocument(document);
+            QStringList reported;
+            for (const auto& report : report_.Reports) reported << report.Description;
+            EXPECT_EQ(reported, c.Reported);
         }
     }
 }

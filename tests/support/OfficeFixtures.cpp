@@ -28,6 +28,7 @@
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XNamedRanges.hpp>
 #include <com/sun/star/sheet/XSheetAnnotations.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetFilterDescriptor.hpp>
@@ -159,14 +160,27 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
         }
     }
 
+    // Every sheet is there before any name or formula names it.
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const SheetSpec& wanted = sheets[i];
         if (i == 0) {
             uno::Reference<container::XNamed>(SheetAt(document, 0), uno::UNO_QUERY_THROW)
-                ->setName(ToOUString(wanted.Name));
+                ->setName(ToOUString(sheets[i].Name));
         } else {
-            sheetCollection->insertNewByName(ToOUString(wanted.Name), sal_Int16(i));
+            sheetCollection->insertNewByName(ToOUString(sheets[i].Name), sal_Int16(i));
         }
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        for (const auto& [name, expression] : sheets[i].Names) {
+            const uno::Reference<sheet::XNamedRanges> names(
+                uno::Reference<beans::XPropertySet>(document, uno::UNO_QUERY_THROW)
+                    ->getPropertyValue("NamedRanges"),
+                uno::UNO_QUERY_THROW);
+            names->addNewByName(ToOUString(name), ToOUString(expression),
+                                table::CellAddress(sal_Int16(i), 0, 0), 0);
+        }
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const SheetSpec& wanted = sheets[i];
         const auto sheet = SheetAt(document, int(i));
         for (const auto& [address, content] : wanted.Cells) {
             const uno::Reference<table::XCellRange> cell(

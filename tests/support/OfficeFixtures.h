@@ -38,6 +38,9 @@ struct SheetSpec {
     /// A range whose chart is drawn on the sheet ("A1:B2"), and comments by address.
     QString Chart = {};
     std::vector<std::pair<QString, QString>> Comments = {};
+    /// Names the file defines, with their expressions ("$Data.$B$1", "0.5"); relative
+    /// references in them count from this sheet's A1.
+    std::vector<std::pair<QString, QString>> Names = {};
 };
 
 /// A cell style the document defines: its name and background colour (0xRRGGBB).

@@ -1,17 +1,24 @@
 #include "uno/sheetmover/BlockReferences.h"
 
 #include <algorithm>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/ComplexReference.hpp>
 #include <com/sun/star/sheet/ExternalReference.hpp>
+#include <com/sun/star/sheet/FormulaLanguage.hpp>
+#include <com/sun/star/sheet/FormulaMapGroup.hpp>
+#include <com/sun/star/sheet/FormulaMapGroupSpecialOffset.hpp>
 #include <com/sun/star/sheet/FormulaToken.hpp>
+#include <com/sun/star/sheet/NameToken.hpp>
 #include <com/sun/star/sheet/ReferenceFlags.hpp>
 #include <com/sun/star/sheet/SingleReference.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XFormulaOpCodeMapper.hpp>
 #include <com/sun/star/sheet/XFormulaTokens.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -80,17 +87,132 @@ sheet::SingleReference Landed(sheet::SingleReference reference, sal_Int32 row,
     return reference;
 }
 
+// The named expressions of the source file, which a formula of its blocks may use: pasted,
+// such a formula would use the joined document's name of the same name, which the first file
+// to bring it defined, and which names that file's cells. The formula has the name's own
+// expression put in its place instead, in parentheses, so that it names the cells of its own
+// file wherever they landed. Read from the source only when a formula uses a name.
+class Names {
+public:
+    explicit Names(uno::Reference<sheet::XSpreadsheetDocument> source)
+        : source_(std::move(source)) {}
+
+    bool IsName(const sheet::FormulaToken& token) {
+        Load();
+        return token.OpCode == name_ &&
+               token.Data.getValueType() == cppu::UnoType<sheet::NameToken>::get();
+    }
+
+    // The name's expression in parentheses, or none when the file has no such name.
+    std::optional<std::vector<sheet::FormulaToken>> Expression(const sheet::NameToken& name) {
+        Load();
+        const auto key = std::make_pair(name.Sheet, name.Index);
+        auto found = expressions_.find(key);
+        if (found == expressions_.end()) found = expressions_.emplace(key, Read(name)).first;
+        return found->second;
+    }
+
+private:
+    void Load() {
+        if (loaded_) return;
+        loaded_ = true;
+        const uno::Reference<sheet::XFormulaOpCodeMapper> mapper(
+            uno::Reference<lang::XMultiServiceFactory>(source_, uno::UNO_QUERY_THROW)
+                ->createInstance("com.sun.star.sheet.FormulaOpCodeMapper"),
+            uno::UNO_QUERY_THROW);
+        const auto special = mapper->getAvailableMappings(sheet::FormulaLanguage::ODFF,
+                                                          sheet::FormulaMapGroup::SPECIAL);
+        if (special.getLength() > sheet::FormulaMapGroupSpecialOffset::NAME)
+            name_ = special[sheet::FormulaMapGroupSpecialOffset::NAME].Token.OpCode;
+        const rtl::OUString symbols[] = {"(", ")"};
+        const auto brackets = mapper->getMappings(uno::Sequence<rtl::OUString>(symbols, 2),
+                                                  sheet::FormulaLanguage::ODFF);
+        if (brackets.getLength() != 2)
+            throw uno::RuntimeException("the suite did not give the codes of its parentheses");
+        open_ = brackets[0].OpCode;
+        close_ = brackets[1].OpCode;
+    }
+
+    // A name of the file (Sheet -1) or of one of its sheets, by the index its tokens carry.
+    std::optional<std::vector<sheet::FormulaToken>> Read(const sheet::NameToken& name) {
+        uno::Reference<container::XIndexAccess> names;
+        if (name.Sheet < 0) {
+            names.set(uno::Reference<beans::XPropertySet>(source_, uno::UNO_QUERY_THROW)
+                          ->getPropertyValue("NamedRanges"),
+                      uno::UNO_QUERY_THROW);
+        } else {
+            const uno::Reference<container::XIndexAccess> sheets(source_->getSheets(),
+                                                                 uno::UNO_QUERY_THROW);
+            if (name.Sheet >= sheets->getCount()) return std::nullopt;
+            names.set(uno::Reference<beans::XPropertySet>(sheets->getByIndex(name.Sheet),
+                                                          uno::UNO_QUERY_THROW)
+                          ->getPropertyValue("NamedRanges"),
+                      uno::UNO_QUERY_THROW);
+        }
+        for (sal_Int32 i = 0; i < names->getCount(); ++i) {
+            const uno::Reference<beans::XPropertySet> named(names->getByIndex(i),
+                                                            uno::UNO_QUERY_THROW);
+            sal_Int32 index = -1;
+            if (!(named->getPropertyValue("TokenIndex") >>= index) || index != name.Index) continue;
+            const auto tokens =
+                uno::Reference<sheet::XFormulaTokens>(named, uno::UNO_QUERY_THROW)->getTokens();
+            std::vector<sheet::FormulaToken> expression;
+            expression.push_back({open_, {}});
+            expression.insert(expression.end(), tokens.begin(), tokens.end());
+            expression.push_back({close_, {}});
+            return expression;
+        }
+        return std::nullopt;
+    }
+
+    uno::Reference<sheet::XSpreadsheetDocument> source_;
+    bool loaded_ = false;
+    sal_Int32 name_ = -1;
+    sal_Int32 open_ = -1;
+    sal_Int32 close_ = -1;
+    std::map<std::pair<sal_Int32, sal_Int32>, std::optional<std::vector<sheet::FormulaToken>>>
+        expressions_;
+};
+
+// The tokens of a formula with every name it uses put in place by its expression, names used
+// by those expressions too; none when a name is not the file's own, or names lead too deep.
+std::optional<std::vector<sheet::FormulaToken>> WithNamesInPlace(
+    const uno::Sequence<sheet::FormulaToken>& tokens, Names& names) {
+    std::vector<sheet::FormulaToken> all(tokens.begin(), tokens.end());
+    for (int depth = 0;; ++depth) {
+        std::vector<sheet::FormulaToken> expanded;
+        bool anyName = false;
+        for (const sheet::FormulaToken& token : all) {
+            if (!names.IsName(token)) {
+                expanded.push_back(token);
+                continue;
+            }
+            if (depth == 8) return std::nullopt;
+            sheet::NameToken name;
+            token.Data >>= name;
+            const auto expression = names.Expression(name);
+            if (!expression) return std::nullopt;
+            expanded.insert(expanded.end(), expression->begin(), expression->end());
+            anyName = true;
+        }
+        if (!anyName) return all;
+        all = std::move(expanded);
+    }
+}
+
 // The references of one formula made to lead where their cells landed; none when a cell it
 // names did not land in the joined sheet.
 std::optional<uno::Sequence<sheet::FormulaToken>> Redirect(
-    uno::Sequence<sheet::FormulaToken> tokens, const FormulaCell& cell, const Landing& landing) {
+    const uno::Sequence<sheet::FormulaToken>& original, const FormulaCell& cell,
+    const Landing& landing, Names& names) {
     const auto blockOf = [&](const Named& named) -> const PastedSheet* {
         const auto found = landing.find(named.Sheet);
         return found == landing.end() ? nullptr : &found->second;
     };
-    sheet::FormulaToken* const all = tokens.getArray();
-    for (sal_Int32 t = 0; t < tokens.getLength(); ++t) {
-        sheet::FormulaToken& token = all[t];
+    auto inPlace = WithNamesInPlace(original, names);
+    if (!inPlace) return std::nullopt;
+    std::vector<sheet::FormulaToken>& tokens = *inPlace;
+    for (sheet::FormulaToken& token : tokens) {
         sheet::SingleReference single;
         sheet::ComplexReference complex;
         if (token.Data >>= single) {
@@ -119,29 +241,48 @@ std::optional<uno::Sequence<sheet::FormulaToken>> Redirect(
             return uno::Sequence<sheet::FormulaToken>();  // another file's: kept elsewhere
         }
     }
-    return tokens;
+    return uno::Sequence<sheet::FormulaToken>(tokens.data(), sal_Int32(tokens.size()));
 }
 
 // Whether a formula, as the API writes it, may name a cell the paste did not move right: another
-// sheet ("."), a fixed row or column ("$"), a range (":"), another file ("#"), or a row below
-// the block. Reading a formula's tokens costs a call across the connection; most formulas of a
-// block name cells beside them and need none.
+// sheet ("."), a fixed row or column ("$"), a range (":"), another file ("#"), a row below the
+// block, or a name (a word that is neither a cell nor a function). Reading a formula's tokens
+// costs a call across the connection; most formulas of a block name cells beside them and
+// need none.
 bool MayNeedRedirecting(const rtl::OUString& formula, sal_Int32 endRow) {
+    const auto isLetter = [](sal_Unicode c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '\\' ||
+               c > 0x7f;
+    };
     const sal_Int32 length = formula.getLength();
     for (sal_Int32 i = 0; i < length; ++i) {
         const sal_Unicode c = formula[i];
+        if (c == '"') {  // text, skipped to its closing quote ("" stands for one quote)
+            for (++i; i < length && formula[i] != '"'; ++i) {
+            }
+            continue;
+        }
         if (c == '.' || c == '$' || c == ':' || c == '#' || c == '\'') return true;
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!letter) continue;
+        if (!isLetter(c)) continue;
         sal_Int32 j = i;
-        while (j < length && ((formula[j] >= 'A' && formula[j] <= 'Z') ||
-                              (formula[j] >= 'a' && formula[j] <= 'z')))
-            ++j;
+        while (j < length && isLetter(formula[j])) ++j;
+        const sal_Int32 letters = j - i;
         sal_Int64 row = 0;
         sal_Int32 digits = 0;
         for (; j < length && formula[j] >= '0' && formula[j] <= '9' && digits < 8; ++j, ++digits)
             row = row * 10 + (formula[j] - '0');
-        if (digits > 0 && row - 1 > endRow) return true;
+        sal_Int32 after = j;
+        while (after < length && formula[after] == ' ') ++after;
+        const bool function = after < length && formula[after] == '(';
+        const bool cell = digits > 0 && letters <= 3 && (j == length || !isLetter(formula[j]));
+        if (!function && !cell) {
+            // A word that is no cell: a name, unless it is a logical constant.
+            const rtl::OUString word = formula.copy(i, j - i).toAsciiUpperCase();
+            if (word != "TRUE" && word != "FALSE") return true;
+        }
+        if (cell && row - 1 > endRow) return true;
+        while (j < length && (isLetter(formula[j]) || (formula[j] >= '0' && formula[j] <= '9')))
+            ++j;
         i = j - 1;
     }
     return false;
@@ -212,6 +353,7 @@ KeptReferences KeepBlockReferences(
     kept.Sheets.resize(pasted.size());
     Landing landing;
     for (const PastedSheet& sheet : pasted) landing[sheet.Sheet] = sheet;
+    Names names(source);
     const uno::Reference<table::XCellRange> target = SheetOf(targetDocument, 0);
 
     // What the paste got wrong, found before anything changes.
@@ -248,7 +390,7 @@ KeptReferences KeepBlockReferences(
                         uno::Reference<sheet::XFormulaTokens>(
                             sourceSheet->getCellByPosition(column, row), uno::UNO_QUERY_THROW)
                             ->getTokens();
-                    const auto redirected = Redirect(tokens, cell, landing);
+                    const auto redirected = Redirect(tokens, cell, landing, names);
                     if (redirected && !redirected->hasElements()) continue;
                     // What the paste already moved right stays as it is.
                     if (redirected && SameTokens(*redirected, tokens)) continue;
