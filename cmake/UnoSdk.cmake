@@ -82,6 +82,16 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.FormulaMapGroupSpecialOffset
     com.sun.star.sheet.NameToken
     com.sun.star.sheet.XNamedRanges
+    com.sun.star.sheet.XSheetConditionalEntry
+    com.sun.star.sheet.XSheetConditionalEntries
+    com.sun.star.sheet.XSheetCondition
+    com.sun.star.sheet.XFormulaParser
+    com.sun.star.sheet.ValidationType
+    com.sun.star.beans.PropertyState
+    com.sun.star.beans.XPropertyState
+    com.sun.star.beans.XMultiPropertySet
+    com.sun.star.style.XStyle
+    com.sun.star.sheet.XUniqueCellFormatRangesSupplier
     com.sun.star.sheet.XFormulaOpCodeMapper
     com.sun.star.sheet.CellFlags
     com.sun.star.sheet.ReferenceFlags

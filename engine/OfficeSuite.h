@@ -220,6 +220,17 @@ public:
     virtual void KeepExternalReferences(const SuiteRef& sourceDocument, const SuiteRef& sourceBlock,
                                         const SuiteRef& targetController,
                                         std::int32_t targetRow) = 0;
+    /// Before a file's blocks are copied: keeps their look whatever the joined document's cell
+    /// styles of the same names. For the `first` file to bring blocks, the joined document's
+    /// default style takes the file's default look; a later file's styles that look other than
+    /// the joined document's of the same name are renamed after the file in the file, which is
+    /// never saved, so that its cells bring their own copy.
+    virtual void PrepareCellStyles(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                                   bool first) = 0;
+    /// Once every block of a file is in the joined sheet: where the file's default look differs
+    /// from the joined document's, its cells of the default style get the file's default look.
+    virtual void KeepDefaultLook(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                                 const std::vector<PastedSheet>& pasted) = 0;
     /// Once every block of a file is in the joined sheet: makes each of their formulas that the
     /// paste left naming the wrong cells (another sheet of the file, a range past the block)
     /// lead where the cells it named landed, calculated; a formula whose cells did not all land

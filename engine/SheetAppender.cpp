@@ -114,6 +114,8 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
         for (std::int32_t i = 0; i < sheetCount; ++i) taken.push_back(i);
     }
     if (taken.empty()) return false;
+    // Each block keeps its look, whatever the joined document's styles of the same names.
+    OnTarget([&] { suite_.PrepareCellStyles(document, target_.Document, blocksPasted_ == 0); });
 
     // Blocks of sheets whose used area is the first cell alone: if every sheet is like that,
     // the file may have yielded nothing at all.
@@ -316,6 +318,7 @@ void SheetAppender::KeepBlockReferences(const SuiteRef& document,
                                         const std::vector<PastedSheet>& pasted,
                                         const QString& url) {
     if (pasted.empty()) return;
+    OnTarget([&] { suite_.KeepDefaultLook(document, target_.Document, pasted); });
     BlockFormulasKept kept = OnTarget([&] {
         return suite_.KeepBlockReferences(document, target_.Document, pasted, !reachingOut_);
     });

@@ -81,6 +81,8 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
         "HasExternalReferences(Source)",
         // Which sheets the blocks come from, for what became of the file.
         "SheetNames(Source)",
+        // Its blocks keep their look; the first file's default look becomes the joined one's.
+        "PrepareCellStyles(Source, Target, first)",
     };
     const std::vector<std::pair<int, int>> ends = {{2, 9}, {0, 0}, {4, 4}};
     for (int i = 1; i <= 3; ++i) {
@@ -111,7 +113,8 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                  << "executeDispatch(Dispatcher1, TargetFrame, .uno:GoToStartOfRow, \"\", 0, [])";
     }
     // The blocks' formulas are made to lead where the cells they name landed.
-    expected << "KeepBlockReferences(Source, Target, 0@0 1@0 2@0)"
+    expected << "KeepDefaultLook(Source, Target, 3 blocks)"
+             << "KeepBlockReferences(Source, Target, 0@0 1@0 2@0)"
              // Both count their dates from the same day: none is moved.
              << "DaysToAdd(Source, Target)"
              << "Close(Source, 0)"

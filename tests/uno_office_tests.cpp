@@ -635,6 +635,50 @@ TEST_F(JoinOnLibreOffice, EachBlockUsesTheNamesOfItsOwnFile) {
     }
 }
 
+TEST_F(JoinOnLibreOffice, EachBlockKeepsTheLookOfItsOwnCellStyles) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    // Both files have a Highlight and a default look of their own; the second file's Child
+    // takes its font from its default look.
+    const QString first = Path("first.ods");
+    WriteSpreadsheet(first,
+                     {{.Name = "S",
+                       .Cells = {{"A1", "plain"}, {"A2", "highlit"}},
+                       .Styles = {{"A2", "Highlight"}}}},
+                     {},
+                     {{.Name = "Default", .FontName = "DejaVu Serif"}, {"Highlight", 0xff0000}});
+    const QString second = Path("second.ods");
+    WriteSpreadsheet(
+        second,
+        {{.Name = "S",
+          .Cells = {{"A1", "plain"}, {"A2", "highlit"}, {"A3", "child"}, {"A4", "same"}},
+          .Styles = {{"A2", "Highlight"}, {"A3", "Child"}, {"A4", "Same"}}}},
+        {},
+        {{.Name = "Default", .FontName = "DejaVu Sans Mono"},
+         {"Highlight", 0x0000ff},
+         {"Child", 0xffff00},
+         {.Name = "Same", .FontName = "DejaVu Sans"}});
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+        const auto document =
+            UnoObjectOf(JoinUnwatched(suite, {first, second}, byMover).TargetDocument);
+        ASSERT_TRUE(document.is());
+        const std::vector<std::pair<QString, QString>> looks = {
+            // The joined document's default look is the first file's.
+            {"A1", "Default|DejaVu Serif|-1"},
+            {"A2", "Highlight|DejaVu Serif|ff0000"},
+            {"A3", "Default|DejaVu Sans Mono|-1"},
+            {"A4", "Highlight (second.ods)|DejaVu Sans Mono|ff"},
+            {"A5", "Child|DejaVu Sans Mono|ffff00"},
+            {"A6", "Same|DejaVu Sans|-1"},
+        };
+        for (const auto& [address, look] : looks)
+            EXPECT_EQ(LookAt(document, address), look) << address.toStdString();
+        CloseDocument(document);
+        EXPECT_TRUE(report_.Reports.empty());
+    }
+}
+
 TEST_F(JoinOnLibreOffice, FilteredSheetsJoinEveryRowAndRowsHiddenByHandStayHidden) {
     UnoOfficeSuite suite(TestSession());
     ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";

@@ -9,6 +9,7 @@
 #include "uno/UnoOfficeSuite.h"
 #include "uno/UnoTranslate.h"
 #include "uno/sheetmover/BlockReferences.h"
+#include "uno/sheetmover/CellLooks.h"
 #include "uno/sheetmover/DateSystems.h"
 #include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
@@ -32,6 +33,22 @@ uno::Reference<sheet::XSpreadsheetDocument> DocumentOf(const SuiteRef& document)
 }
 
 }  // namespace
+
+void UnoOfficeSuite::PrepareCellStyles(const SuiteRef& sourceDocument,
+                                       const SuiteRef& targetDocument, bool first) {
+    Translate("PrepareCellStyles", [&] {
+        celllooks::PrepareStyles(DocumentOf(sourceDocument), DocumentOf(targetDocument), first);
+    });
+}
+
+void UnoOfficeSuite::KeepDefaultLook(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                                     const std::vector<PastedSheet>& pasted) {
+    Translate("KeepDefaultLook", [&] {
+        std::vector<celllooks::PastedBlock> blocks;
+        for (const PastedSheet& p : pasted) blocks.push_back({p.Sheet, FromA1(p.Block), p.Row});
+        celllooks::KeepDefaultLook(DocumentOf(sourceDocument), DocumentOf(targetDocument), blocks);
+    });
+}
 
 BlockFormulasKept UnoOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDocument,
                                                       const SuiteRef& targetDocument,

@@ -63,6 +63,10 @@ public:
                                       const CellRangeAddress& block) override;
     void HideRows(const SuiteRef& sheet, const std::vector<RowSpan>& rows,
                   std::int32_t targetRow) override;
+    void PrepareCellStyles(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                           bool first) override;
+    void KeepDefaultLook(const SuiteRef& sourceDocument, const SuiteRef& targetDocument,
+                         const std::vector<PastedSheet>& pasted) override;
     BlockFormulasKept KeepBlockReferences(const SuiteRef& sourceDocument,
                                           const SuiteRef& targetDocument,
                                           const std::vector<PastedSheet>& pasted,

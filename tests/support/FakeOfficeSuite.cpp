@@ -307,6 +307,21 @@ void FakeOfficeSuite::HideRows(const SuiteRef& sheet, const std::vector<RowSpan>
             .arg(targetRow));
 }
 
+void FakeOfficeSuite::PrepareCellStyles(const SuiteRef& sourceDocument,
+                                        const SuiteRef& targetDocument, bool first) {
+    Log(QStringLiteral("PrepareCellStyles(%1, %2%3)")
+            .arg(NameOf(sourceDocument), NameOf(targetDocument),
+                 first ? QStringLiteral(", first") : QString()));
+}
+
+void FakeOfficeSuite::KeepDefaultLook(const SuiteRef& sourceDocument,
+                                      const SuiteRef& targetDocument,
+                                      const std::vector<PastedSheet>& pasted) {
+    Log(QStringLiteral("KeepDefaultLook(%1, %2, %3 blocks)")
+            .arg(NameOf(sourceDocument), NameOf(targetDocument))
+            .arg(pasted.size()));
+}
+
 BlockFormulasKept FakeOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDocument,
                                                        const SuiteRef& targetDocument,
                                                        const std::vector<PastedSheet>& pasted,

@@ -151,12 +151,20 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
                 ->getByName("CellStyles"),
             uno::UNO_QUERY_THROW);
         for (const CellStyleSpec& wanted : cellStyles) {
-            const uno::Reference<beans::XPropertySet> style(
-                uno::Reference<lang::XMultiServiceFactory>(document, uno::UNO_QUERY_THROW)
-                    ->createInstance("com.sun.star.style.CellStyle"),
-                uno::UNO_QUERY_THROW);
-            styles->insertByName(ToOUString(wanted.Name), uno::Any(style));
-            style->setPropertyValue("CellBackColor", uno::Any(sal_Int32(wanted.BackColor)));
+            const rtl::OUString name = ToOUString(wanted.Name);
+            uno::Reference<beans::XPropertySet> style;
+            if (styles->hasByName(name)) {
+                style.set(styles->getByName(name), uno::UNO_QUERY_THROW);
+            } else {
+                style.set(uno::Reference<lang::XMultiServiceFactory>(document, uno::UNO_QUERY_THROW)
+                              ->createInstance("com.sun.star.style.CellStyle"),
+                          uno::UNO_QUERY_THROW);
+                styles->insertByName(name, uno::Any(style));
+            }
+            if (wanted.BackColor >= 0)
+                style->setPropertyValue("CellBackColor", uno::Any(sal_Int32(wanted.BackColor)));
+            if (!wanted.FontName.isEmpty())
+                style->setPropertyValue("CharFontName", uno::Any(ToOUString(wanted.FontName)));
         }
     }
 

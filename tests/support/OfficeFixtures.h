@@ -43,10 +43,12 @@ struct SheetSpec {
     std::vector<std::pair<QString, QString>> Names = {};
 };
 
-/// A cell style the document defines: its name and background colour (0xRRGGBB).
+/// A cell style the document defines, or changes when it has one of that name ("Default"): its
+/// name, background colour (0xRRGGBB; none when negative) and font.
 struct CellStyleSpec {
     QString Name;
-    int BackColor = 0;
+    int BackColor = -1;
+    QString FontName = {};
 };
 
 /// Writes an .ods file (an .xlsx or flat .fods one when the path says so); with a password, an

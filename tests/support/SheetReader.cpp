@@ -149,6 +149,17 @@ QString FormatCodeAt(const uno::Reference<uno::XInterface>& document, const QStr
     return ToQString(code);
 }
 
+QString LookAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
+    const uno::Reference<beans::XPropertySet> cell(
+        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)), uno::UNO_QUERY_THROW);
+    rtl::OUString style, font;
+    sal_Int32 background = 0;
+    cell->getPropertyValue("CellStyle") >>= style;
+    cell->getPropertyValue("CharFontName") >>= font;
+    cell->getPropertyValue("CellBackColor") >>= background;
+    return QStringLiteral("%1|%2|%3").arg(ToQString(style), ToQString(font)).arg(background, 0, 16);
+}
+
 QString FormulaAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
     const uno::Reference<table::XCellRange> cell(
         SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));

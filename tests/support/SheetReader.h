@@ -44,6 +44,8 @@ QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document,
 
 /// The formula (or the content, for other cells) and the shown text of one cell of the first
 /// sheet.
+/// The look of a cell of the first sheet: "style|font|background" ("Default|Liberation Sans|-1").
+QString LookAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document,
                   const QString& address);
 QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);

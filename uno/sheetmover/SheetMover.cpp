@@ -31,6 +31,7 @@
 
 #include "engine/BlockPlacement.h"
 #include "uno/sheetmover/BlockReferences.h"
+#include "uno/sheetmover/CellLooks.h"
 #include "uno/sheetmover/DateSystems.h"
 #include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
@@ -130,6 +131,11 @@ public:
         std::vector<tessaly::blockreferences::PastedSheet> pasted;
         std::vector<uno::Sequence<sal_Int32>> columnWidths;
         std::vector<sal_Int32> drawings;
+        const uno::Reference<sheet::XSpreadsheetDocument> targetDocument(target,
+                                                                         uno::UNO_QUERY_THROW);
+        // Each block keeps its look, whatever the joined document's styles of the same names.
+        tessaly::celllooks::PrepareStyles(sourceDocument, targetDocument, place.NextRow == 0);
+        std::vector<tessaly::celllooks::PastedBlock> looks;
         std::vector<sal_Int32> numbers(take.begin(), take.end());
         if (numbers.empty()) {
             for (sal_Int32 i = 0; i < sheets->getCount(); ++i) numbers.push_back(i);
@@ -165,6 +171,7 @@ public:
             tessaly::rowvisibility::HideRows(targetSheet, hidden, decision.Row);
             outcomes.push_back(protocol::Pasted);
             pasted.push_back({i, decision.Row, whole});
+            looks.push_back({i, whole, decision.Row});
             drawings.back() = tessaly::sheetareas::DrawingsOn(sourceDocument, i);
             columnWidths.back() =
                 SequenceOf(tessaly::sheetareas::ColumnWidths(sheet, whole.EndColumn));
@@ -173,6 +180,7 @@ public:
             // which is the end of the used area.
             place.NextRow = place.Full ? decision.Row : UsedArea(targetSheet).EndRow + 1;
         }
+        tessaly::celllooks::KeepDefaultLook(sourceDocument, targetDocument, looks);
         // Once every block of the file is in, their formulas are made to lead where their cells
         // landed.
         std::vector<sal_Int32> notJoined(numbers.size(), 0), uncalculated(numbers.size(), 0);
