@@ -78,6 +78,9 @@ struct FormulasKept {
     /// Shown as dates of another date system, where calculating them again in the joined
     /// document's would fetch data from other computers.
     std::int32_t Dates = 0;
+    /// Cells that lost a conditional format or validity check naming cells that were not
+    /// joined.
+    std::int32_t RulesLeftOut = 0;
 };
 
 /// What became of the formulas of a file's pasted sheets.

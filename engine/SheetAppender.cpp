@@ -373,6 +373,12 @@ void SheetAppender::ReportValuesKept(const QString& sheetName, const QString& ur
                                    "joined: they keep the values they showed")
                         .arg(kept.NotJoined));
     }
+    if (kept.RulesLeftOut > 0) {
+        ReportSheet(sheetName, url,
+                    QStringLiteral(" was joined, but %1 of its cells lost a conditional format or "
+                                   "validity check that names cells that were not joined")
+                        .arg(kept.RulesLeftOut));
+    }
     if (kept.Dates > 0) {
         ReportSheet(sheetName, url,
                     QStringLiteral(" was joined, but %1 of its formulas shown as dates keep the "

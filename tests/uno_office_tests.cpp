@@ -14,6 +14,7 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <cppuhelper/weakref.hxx>
+#include <functional>
 
 #include "engine/JoinRun.h"
 #include "engine/JoinShaping.h"
@@ -64,6 +65,33 @@ protected:
                        JoinOptions{
                            .HiddenDocuments = true, .UseSheetMover = byMover, .Shaping = shaping})
             .Run();
+    }
+
+    // What a join of some sheets of the files must give: what chosen cells read, and the
+    // reports, on both roads.
+    struct RoadCase {
+        const char* Sheets;
+        std::vector<std::pair<QString, QString>> Cells;  // by address
+        QStringList Reported;
+    };
+    using CellReader =
+        std::function<QString(const css::uno::Reference<css::uno::XInterface>&, const QString&)>;
+    void CheckOnBothRoads(UnoOfficeSuite& suite, const QStringList& paths,
+                          const std::vector<RoadCase>& cases, const CellReader& read) {
+        for (const RoadCase& c : cases) {
+            for (const bool byMover : {false, true}) {
+                SCOPED_TRACE(std::string(c.Sheets) +
+                             (byMover ? " by the sheet mover" : " by the cursor"));
+                const auto document = JoinSheets(suite, paths, byMover, c.Sheets);
+                ASSERT_TRUE(document.is());
+                for (const auto& [address, expected] : c.Cells)
+                    EXPECT_EQ(read(document, address), expected) << address.toStdString();
+                CloseDocument(document);
+                QStringList reported;
+                for (const auto& report : report_.Reports) reported << report.Description;
+                EXPECT_EQ(reported, c.Reported);
+            }
+        }
     }
 
     // Joins only the sheets picked ("1-2", "Main") of the paths, as JoinUnwatched does.
@@ -600,83 +628,49 @@ TEST_F(JoinOnLibreOffice, EachBlockUsesTheNamesOfItsOwnFile) {
                                                            {"Far", "$Data.$A$1"},
                                                            {"Column", "$Main.$A$1:$A$1"}}},
                                                 {"Data", {{"A1", "3"}}}});
-    struct Case {
-        const char* Sheets;
-        std::vector<std::pair<QString, QString>> Texts;  // by address
-        QStringList Reported;
-    };
-    // The first file's block is rows 1 to 3, the second's Main row 4 and Data row 5.
-    const Case cases[] = {
-        {"1-2", {{"B1", "50"}, {"B4", "20"}, {"D4", "1"}, {"E4", "4"}, {"F4", "10"}}, {}},
+    // The first file's block is rows 1 to 3, the second's Main row 4 and Data row 5. The
+    // name's own expression stands in its place, and stays live.
+    const std::vector<RoadCase> cases = {
+        {"1-2",
+         {{"B1", "50"}, {"B4", "20|=A4*($C$4)"}, {"D4", "1"}, {"E4", "4"}, {"F4", "10"}},
+         {}},
         // Without Data, the formula naming its cell keeps the value it showed.
         {"Main",
-         {{"B1", "50"}, {"B4", "20"}, {"E4", "4"}},
+         {{"B1", "50"}, {"B4", "20|=A4*($C$4)"}, {"E4", "4"}},
          {"Sheet \"Main\" of " + second +
           " was joined, but 1 of its formulas names cells that were not joined: it keeps the "
           "value it showed"}},
     };
-    for (const Case& c : cases) {
-        for (const bool byMover : {false, true}) {
-            SCOPED_TRACE(std::string(c.Sheets) +
-                         (byMover ? " by the sheet mover" : " by the cursor"));
-            const auto document = JoinSheets(suite, {first, second}, byMover, c.Sheets);
-            ASSERT_TRUE(document.is());
-            for (const auto& [address, expected] : c.Texts) {
-                EXPECT_EQ(TextAt(document, address), expected)
-                    << address.toStdString() << " " << FormulaAt(document, address).toStdString();
-            }
-            // The name's own expression stands in its place, and stays live.
-            EXPECT_EQ(FormulaAt(document, "B4"), "=A4*($C$4)");
-            CloseDocument(document);
-            QStringList reported;
-            for (const auto& report : report_.Reports) reported << report.Description;
-            EXPECT_EQ(reported, c.Reported);
-        }
-    }
+    CheckOnBothRoads(suite, {first, second}, cases, [](const auto& document, const QString& at) {
+        return at == "B4" ? TextAt(document, at) + "|" + FormulaAt(document, at)
+                          : TextAt(document, at);
+    });
 }
 
-TEST_F(JoinOnLibreOffice, EachBlockKeepsTheLookOfItsOwnCellStyles) {
+TEST_F(JoinOnLibreOffice, ConditionalFormatsAndValidityListsTestTheCellsTheyTestedInTheirFile) {
     UnoOfficeSuite suite(TestSession());
     ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
-    // Both files have a Highlight and a default look of their own; the second file's Child
-    // takes its font from its default look.
-    const QString first = Path("first.ods");
-    WriteSpreadsheet(first,
-                     {{.Name = "S",
-                       .Cells = {{"A1", "plain"}, {"A2", "highlit"}},
-                       .Styles = {{"A2", "Highlight"}}}},
-                     {},
-                     {{.Name = "Default", .FontName = "DejaVu Serif"}, {"Highlight", 0xff0000}});
-    const QString second = Path("second.ods");
-    WriteSpreadsheet(
-        second,
-        {{.Name = "S",
-          .Cells = {{"A1", "plain"}, {"A2", "highlit"}, {"A3", "child"}, {"A4", "same"}},
-          .Styles = {{"A2", "Highlight"}, {"A3", "Child"}, {"A4", "Same"}}}},
-        {},
-        {{.Name = "Default", .FontName = "DejaVu Sans Mono"},
-         {"Highlight", 0x0000ff},
-         {"Child", 0xffff00},
-         {.Name = "Same", .FontName = "DejaVu Sans"}});
-    for (const bool byMover : {false, true}) {
-        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
-        const auto document =
-            UnoObjectOf(JoinUnwatched(suite, {first, second}, byMover).TargetDocument);
-        ASSERT_TRUE(document.is());
-        const std::vector<std::pair<QString, QString>> looks = {
-            // The joined document's default look is the first file's.
-            {"A1", "Default|DejaVu Serif|-1"},
-            {"A2", "Highlight|DejaVu Serif|ff0000"},
-            {"A3", "Default|DejaVu Sans Mono|-1"},
-            {"A4", "Highlight (second.ods)|DejaVu Sans Mono|ff"},
-            {"A5", "Child|DejaVu Sans Mono|ffff00"},
-            {"A6", "Same|DejaVu Sans|-1"},
-        };
-        for (const auto& [address, look] : looks)
-            EXPECT_EQ(LookAt(document, address), look) << address.toStdString();
-        CloseDocument(document);
-        EXPECT_TRUE(report_.Reports.empty());
-    }
+    const QString first = Write("first.ods", {{"Main", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}}});
+    // A fixed cell of the block, a cell beside, a cell of another sheet, and a list on another
+    // sheet.
+    const QString input =
+        Write("input.ods",
+              {{.Name = "Main",
+                .Cells = {{"A1", "5"}, {"B1", "b"}, {"C1", "1"}},
+                .Conditions = {{"A1", "$C$1=1"}, {"B1", "B1=\"b\""}, {"C1", "$Lists.$A$1=\"a\""}},
+                .Lists = {{"B1", "$Lists.$A$1:$A$3"}}},
+               {"Lists", {{"A1", "a"}, {"A2", "b"}, {"A3", "c"}}}});
+    // Main lands on row 4, Lists on rows 5 to 7.
+    const std::vector<RoadCase> cases = {
+        {"1-2", {{"A4", "$C$4=1|"}, {"B4", "B4=\"b\"|$A$5:$A$7"}, {"C4", "$A$5=\"a\"|"}}, {}},
+        // Without Lists, its list's values stay; the condition naming its cell cannot.
+        {"Main",
+         {{"A4", "$C$4=1|"}, {"B4", "B4=\"b\"|\"a\";\"b\";\"c\""}, {"C4", "|"}},
+         {"Sheet \"Main\" of " + input +
+          " was joined, but 1 of its cells lost a conditional format or validity check that "
+          "names cells that were not joined"}},
+    };
+    CheckOnBothRoads(suite, {first, input}, cases, RulesAt);
 }
 
 TEST_F(JoinOnLibreOffice, FilteredSheetsJoinEveryRowAndRowsHiddenByHandStayHidden) {

@@ -62,7 +62,9 @@ BlockFormulasKept UnoOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDocu
         BlockFormulasKept result;
         result.ReachesOut = kept.ReachesOut;
         for (const auto& sheet : kept.Sheets)
-            result.Sheets.push_back({sheet.NotJoined, sheet.Uncalculated});
+            result.Sheets.push_back({.NotJoined = sheet.NotJoined,
+                                     .Uncalculated = sheet.Uncalculated,
+                                     .RulesLeftOut = sheet.RulesLeftOut});
         return result;
     });
 }

@@ -32,7 +32,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::RowCount) >>= moved.Place.RowCount;
     uno::Sequence<rtl::OUString> names;
     uno::Sequence<sal_Int32> endColumns, endRows, rows, outcomes, notJoined, uncalculated, dates,
-        drawings;
+        drawings, rulesLeftOut;
     result(sheetmover::Names) >>= names;
     result(sheetmover::EndColumns) >>= endColumns;
     result(sheetmover::EndRows) >>= endRows;
@@ -40,6 +40,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
     result(sheetmover::Outcomes) >>= outcomes;
     result(sheetmover::NotJoined) >>= notJoined;
     result(sheetmover::Uncalculated) >>= uncalculated;
+    result(sheetmover::RulesLeftOut) >>= rulesLeftOut;
     result(sheetmover::Dates) >>= dates;
     result(sheetmover::Drawings) >>= drawings;
     result(sheetmover::ReachesOut) >>= moved.ReachesOut;
@@ -50,7 +51,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
         rows.getLength() != count || outcomes.getLength() != count ||
         notJoined.getLength() != count || uncalculated.getLength() != count ||
         dates.getLength() != count || drawings.getLength() != count ||
-        columnWidths.getLength() != count) {
+        rulesLeftOut.getLength() != count || columnWidths.getLength() != count) {
         throw RunTimeError(QStringLiteral("The sheet mover's answer does not tell of every sheet"));
     }
     for (sal_Int32 i = 0; i < count; ++i) {
@@ -61,7 +62,7 @@ SheetsMoved ReadAnswer(const uno::Sequence<beans::NamedValue>& results) {
         sheet.Result = outcomes[i] == sheetmover::Pasted       ? MovedSheet::Outcome::Pasted
                        : outcomes[i] == sheetmover::DoesNotFit ? MovedSheet::Outcome::DoesNotFit
                                                                : MovedSheet::Outcome::SheetFull;
-        sheet.Kept = {notJoined[i], uncalculated[i], dates[i]};
+        sheet.Kept = {notJoined[i], uncalculated[i], dates[i], rulesLeftOut[i]};
         sheet.Drawings = drawings[i];
         sheet.ColumnWidths.assign(columnWidths[i].begin(), columnWidths[i].end());
         moved.Sheets.push_back(sheet);

@@ -23,14 +23,18 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/ConditionOperator.hpp>
 #include <com/sun/star/sheet/FilterOperator.hpp>
 #include <com/sun/star/sheet/TableFilterField.hpp>
+#include <com/sun/star/sheet/ValidationType.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XNamedRanges.hpp>
 #include <com/sun/star/sheet/XSheetAnnotations.hpp>
 #include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
+#include <com/sun/star/sheet/XSheetCondition.hpp>
+#include <com/sun/star/sheet/XSheetConditionalEntries.hpp>
 #include <com/sun/star/sheet/XSheetFilterDescriptor.hpp>
 #include <com/sun/star/sheet/XSheetFilterable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -213,6 +217,33 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
             uno::Reference<beans::XPropertySet>(sheet->getCellRangeByName(ToOUString(address)),
                                                 uno::UNO_QUERY_THROW)
                 ->setPropertyValue("CellStyle", uno::Any(ToOUString(style)));
+        }
+        for (const auto& [range, formula] : wanted.Conditions) {
+            const uno::Reference<beans::XPropertySet> cells(
+                sheet->getCellRangeByName(ToOUString(range)), uno::UNO_QUERY_THROW);
+            const uno::Reference<sheet::XSheetConditionalEntries> entries(
+                cells->getPropertyValue("ConditionalFormat"), uno::UNO_QUERY_THROW);
+            // Its relative references count from the range's first cell.
+            const table::CellRangeAddress at =
+                uno::Reference<sheet::XCellRangeAddressable>(cells, uno::UNO_QUERY_THROW)
+                    ->getRangeAddress();
+            entries->addNew(
+                Properties({{"Operator", uno::Any(sheet::ConditionOperator_FORMULA)},
+                            {"Formula1", uno::Any(ToOUString(formula))},
+                            {"SourcePosition",
+                             uno::Any(table::CellAddress(at.Sheet, at.StartColumn, at.StartRow))},
+                            {"StyleName", uno::Any(rtl::OUString("Good"))}}));
+            cells->setPropertyValue("ConditionalFormat", uno::Any(entries));
+        }
+        for (const auto& [range, formula] : wanted.Lists) {
+            const uno::Reference<beans::XPropertySet> cells(
+                sheet->getCellRangeByName(ToOUString(range)), uno::UNO_QUERY_THROW);
+            const uno::Reference<beans::XPropertySet> check(cells->getPropertyValue("Validation"),
+                                                            uno::UNO_QUERY_THROW);
+            check->setPropertyValue("Type", uno::Any(sheet::ValidationType_LIST));
+            uno::Reference<sheet::XSheetCondition>(check, uno::UNO_QUERY_THROW)
+                ->setFormula1(ToOUString(formula));
+            cells->setPropertyValue("Validation", uno::Any(check));
         }
         if (!wanted.FilterRange.isEmpty()) {
             const uno::Reference<sheet::XSheetFilterable> range(

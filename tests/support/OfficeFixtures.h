@@ -41,6 +41,10 @@ struct SheetSpec {
     /// Names the file defines, with their expressions ("$Data.$B$1", "0.5"); relative
     /// references in them count from this sheet's A1.
     std::vector<std::pair<QString, QString>> Names = {};
+    /// Conditional formats by range, each the formula that shows the cells in style "Good";
+    /// validity lists by range, each the formula of its list ("$Lists.$A$1:$A$3").
+    std::vector<std::pair<QString, QString>> Conditions = {};
+    std::vector<std::pair<QString, QString>> Lists = {};
 };
 
 /// A cell style the document defines, or changes when it has one of that name ("Default"): its

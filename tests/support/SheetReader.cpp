@@ -3,12 +3,14 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/ValidationType.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSheetCondition.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
@@ -158,6 +160,29 @@ QString LookAt(const uno::Reference<uno::XInterface>& document, const QString& a
     cell->getPropertyValue("CharFontName") >>= font;
     cell->getPropertyValue("CellBackColor") >>= background;
     return QStringLiteral("%1|%2|%3").arg(ToQString(style), ToQString(font)).arg(background, 0, 16);
+}
+
+QString RulesAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
+    const uno::Reference<beans::XPropertySet> cell(
+        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)), uno::UNO_QUERY_THROW);
+    const uno::Reference<container::XIndexAccess> entries(
+        cell->getPropertyValue("ConditionalFormat"), uno::UNO_QUERY_THROW);
+    QStringList conditions;
+    for (sal_Int32 i = 0; i < entries->getCount(); ++i) {
+        conditions << ToQString(
+            uno::Reference<sheet::XSheetCondition>(entries->getByIndex(i), uno::UNO_QUERY_THROW)
+                ->getFormula1());
+    }
+    const uno::Reference<beans::XPropertySet> check(cell->getPropertyValue("Validation"),
+                                                    uno::UNO_QUERY_THROW);
+    sheet::ValidationType type = sheet::ValidationType_ANY;
+    check->getPropertyValue("Type") >>= type;
+    const QString list =
+        type == sheet::ValidationType_ANY
+            ? QString()
+            : ToQString(uno::Reference<sheet::XSheetCondition>(check, uno::UNO_QUERY_THROW)
+                            ->getFormula1());
+    return conditions.join(QLatin1Char(',')) + QLatin1Char('|') + list;
 }
 
 QString FormulaAt(const uno::Reference<uno::XInterface>& document, const QString& address) {

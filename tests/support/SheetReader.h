@@ -46,6 +46,8 @@ QString FormatCodeAt(const css::uno::Reference<css::uno::XInterface>& document,
 /// sheet.
 /// The look of a cell of the first sheet: "style|font|background" ("Default|Liberation Sans|-1").
 QString LookAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
+/// The rules of a cell of the first sheet: "condition formulas|validity list" ("$C$4=1|").
+QString RulesAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
 QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document,
                   const QString& address);
 QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);

@@ -1,6 +1,7 @@
 #include "uno/sheetmover/BlockReferences.h"
 
 #include <algorithm>
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -14,17 +15,24 @@
 #include <com/sun/star/sheet/NameToken.hpp>
 #include <com/sun/star/sheet/ReferenceFlags.hpp>
 #include <com/sun/star/sheet/SingleReference.hpp>
+#include <com/sun/star/sheet/ValidationType.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XFormulaOpCodeMapper.hpp>
+#include <com/sun/star/sheet/XFormulaParser.hpp>
 #include <com/sun/star/sheet/XFormulaTokens.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSheetCondition.hpp>
+#include <com/sun/star/sheet/XSheetConditionalEntries.hpp>
+#include <com/sun/star/sheet/XSheetConditionalEntry.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <map>
 #include <optional>
+#include <rtl/ustrbuf.hxx>
 
 #include "uno/sheetmover/Calculation.h"
 
@@ -343,6 +351,259 @@ uno::Reference<table::XCellRange> SheetOf(
     return uno::Reference<table::XCellRange>(sheets->getByIndex(index), uno::UNO_QUERY_THROW);
 }
 
+// Formulas of conditional formats and validity checks, which the API gives as text: read in
+// the source and written in the joined document in the API's own grammar.
+class RuleFormulas {
+public:
+    RuleFormulas(const uno::Reference<sheet::XSpreadsheetDocument>& source,
+                 const uno::Reference<sheet::XSpreadsheetDocument>& target)
+        : source_(ParserOf(source)), target_(ParserOf(target)) {}
+
+    uno::Sequence<sheet::FormulaToken> Parse(const rtl::OUString& formula,
+                                             const table::CellAddress& at) {
+        return source_->parseFormula(formula, at);
+    }
+    rtl::OUString Print(const uno::Sequence<sheet::FormulaToken>& tokens,
+                        const table::CellAddress& at) {
+        return target_->printFormula(tokens, at);
+    }
+
+private:
+    static uno::Reference<sheet::XFormulaParser> ParserOf(
+        const uno::Reference<sheet::XSpreadsheetDocument>& document) {
+        const uno::Reference<lang::XMultiServiceFactory> factory(document, uno::UNO_QUERY_THROW);
+        const uno::Reference<sheet::XFormulaParser> parser(
+            factory->createInstance("com.sun.star.sheet.FormulaParser"), uno::UNO_QUERY_THROW);
+        const uno::Reference<sheet::XFormulaOpCodeMapper> mapper(
+            factory->createInstance("com.sun.star.sheet.FormulaOpCodeMapper"),
+            uno::UNO_QUERY_THROW);
+        const uno::Reference<beans::XPropertySet> properties(parser, uno::UNO_QUERY_THROW);
+        properties->setPropertyValue("OpCodeMap", uno::Any(mapper->getAvailableMappings(
+                                                      sheet::FormulaLanguage::API,
+                                                      sheet::FormulaMapGroup::ALL_EXCEPT_SPECIAL)));
+        properties->setPropertyValue("CompileEnglish", uno::Any(true));
+        return parser;
+    }
+
+    uno::Reference<sheet::XFormulaParser> source_;
+    uno::Reference<sheet::XFormulaParser> target_;
+};
+
+// A condition's formula as it must read at the place its cells landed: the same text when the
+// paste moved it right, none when it names cells that were not joined.
+struct RuleFormula {
+    bool Kept = true;
+    bool Changed = false;
+    rtl::OUString Text;
+    uno::Sequence<sheet::FormulaToken> Tokens;
+};
+
+RuleFormula Rewrite(const rtl::OUString& formula, const table::CellAddress& at, sal_Int32 targetRow,
+                    RuleFormulas& formulas, const Landing& landing, Names& names) {
+    RuleFormula rewritten;
+    rewritten.Text = formula;
+    if (formula.isEmpty()) return rewritten;
+    rewritten.Tokens = formulas.Parse(formula, at);
+    const FormulaCell cell{at.Sheet, at.Column, at.Row, targetRow};
+    const auto redirected = Redirect(rewritten.Tokens, cell, landing, names);
+    if (!redirected) {
+        rewritten.Kept = false;
+        return rewritten;
+    }
+    if (!redirected->hasElements() || SameTokens(*redirected, rewritten.Tokens)) return rewritten;
+    rewritten.Changed = true;
+    rewritten.Text = formulas.Print(*redirected, table::CellAddress(0, at.Column, targetRow));
+    return rewritten;
+}
+
+// The values of the cells a validity list names, as a list of its own ("a";"b";3), when the
+// list is one range of the file; none otherwise.
+std::optional<rtl::OUString> ListOfValues(const RuleFormula& list,
+                                          const uno::Reference<sheet::XSpreadsheetDocument>& source,
+                                          const table::CellAddress& at) {
+    if (list.Tokens.getLength() != 1) return std::nullopt;
+    sheet::SingleReference single;
+    sheet::ComplexReference complex;
+    if (list.Tokens[0].Data >>= single) {
+        complex.Reference1 = single;
+        complex.Reference2 = single;
+    } else if (!(list.Tokens[0].Data >>= complex)) {
+        return std::nullopt;
+    }
+    const Named from = Resolve(complex.Reference1, at.Sheet, at.Column, at.Row);
+    const Named to = Resolve(complex.Reference2, at.Sheet, at.Column, at.Row);
+    const uno::Reference<container::XIndexAccess> sheets(source->getSheets(), uno::UNO_QUERY_THROW);
+    if (from.Sheet != to.Sheet || from.Sheet < 0 || from.Sheet >= sheets->getCount())
+        return std::nullopt;
+    const uno::Reference<table::XCellRange> sheet(sheets->getByIndex(from.Sheet),
+                                                  uno::UNO_QUERY_THROW);
+    const auto rows = uno::Reference<sheet::XCellRangeData>(
+                          sheet->getCellRangeByPosition(
+                              std::min(from.Column, to.Column), std::min(from.Row, to.Row),
+                              std::max(from.Column, to.Column), std::max(from.Row, to.Row)),
+                          uno::UNO_QUERY_THROW)
+                          ->getDataArray();
+    rtl::OUStringBuffer values;
+    for (const auto& row : rows) {
+        for (const uno::Any& value : row) {
+            rtl::OUString text;
+            double number = 0;
+            if (value >>= text) {
+                if (text.isEmpty()) continue;
+                if (!values.isEmpty()) values.append(';');
+                values.append('"').append(text.replaceAll("\"", "\"\"")).append('"');
+            } else if (value >>= number) {
+                if (!values.isEmpty()) values.append(';');
+                values.append(number);
+            }
+        }
+    }
+    return values.makeStringAndClear();
+}
+
+sal_Int32 CellsOf(const uno::Sequence<table::CellRangeAddress>& ranges) {
+    sal_Int32 cells = 0;
+    for (const auto& a : ranges)
+        cells += (a.EndColumn - a.StartColumn + 1) * (a.EndRow - a.StartRow + 1);
+    return cells;
+}
+
+uno::Sequence<beans::PropertyValue> EntryProperties(
+    const uno::Reference<sheet::XSheetCondition>& condition, const rtl::OUString& formula1,
+    const rtl::OUString& formula2, const table::CellAddress& at, const rtl::OUString& style) {
+    const beans::PropertyValue values[] = {
+        {"Operator", 0, uno::Any(condition->getOperator()), beans::PropertyState_DIRECT_VALUE},
+        {"Formula1", 0, uno::Any(formula1), beans::PropertyState_DIRECT_VALUE},
+        {"Formula2", 0, uno::Any(formula2), beans::PropertyState_DIRECT_VALUE},
+        {"SourcePosition", 0, uno::Any(at), beans::PropertyState_DIRECT_VALUE},
+        {"StyleName", 0, uno::Any(style), beans::PropertyState_DIRECT_VALUE}};
+    return uno::Sequence<beans::PropertyValue>(values, 5);
+}
+
+// Makes the conditional formats and validity checks of one group of cells alike in a pasted
+// block test the cells they tested in the file, where they landed; a condition naming cells
+// that were not joined is left out. Gives how many of the group's cells lost one.
+sal_Int32 KeepRulesOfGroup(const uno::Reference<sheet::XSheetCellRanges>& group,
+                           const PastedSheet& block,
+                           const uno::Reference<table::XCellRange>& joined,
+                           const uno::Reference<sheet::XSpreadsheetDocument>& source,
+                           std::optional<RuleFormulas>& formulas,
+                           const uno::Reference<sheet::XSpreadsheetDocument>& target,
+                           const Landing& landing, Names& names) {
+    const uno::Reference<beans::XPropertySet> properties(group, uno::UNO_QUERY_THROW);
+    const uno::Reference<container::XIndexAccess> entries(
+        properties->getPropertyValue("ConditionalFormat"), uno::UNO_QUERY_THROW);
+    const uno::Reference<beans::XPropertySet> validation(properties->getPropertyValue("Validation"),
+                                                         uno::UNO_QUERY_THROW);
+    sheet::ValidationType type = sheet::ValidationType_ANY;
+    validation->getPropertyValue("Type") >>= type;
+    if (entries->getCount() == 0 && type == sheet::ValidationType_ANY) return 0;
+    if (!formulas) formulas.emplace(source, target);
+    const auto shifted = [&](const table::CellAddress& at) {
+        return table::CellAddress(0, at.Column, block.Row + at.Row);
+    };
+    const auto rewrite = [&](const uno::Reference<sheet::XSheetCondition>& condition, bool second) {
+        const table::CellAddress at = condition->getSourcePosition();
+        return Rewrite(second ? condition->getFormula2() : condition->getFormula1(), at,
+                       block.Row + at.Row, *formulas, landing, names);
+    };
+    const auto ranges = group->getRangeAddresses();
+    bool lost = false;
+
+    // Conditional formats.
+    std::vector<uno::Sequence<beans::PropertyValue>> keptEntries;
+    bool entriesChanged = false;
+    for (sal_Int32 e = 0; e < entries->getCount(); ++e) {
+        const uno::Reference<sheet::XSheetCondition> condition(entries->getByIndex(e),
+                                                               uno::UNO_QUERY_THROW);
+        const RuleFormula first = rewrite(condition, false);
+        const RuleFormula second = rewrite(condition, true);
+        if (!first.Kept || !second.Kept) {
+            entriesChanged = lost = true;
+            continue;
+        }
+        entriesChanged = entriesChanged || first.Changed || second.Changed;
+        keptEntries.push_back(EntryProperties(
+            condition, first.Text, second.Text, shifted(condition->getSourcePosition()),
+            uno::Reference<sheet::XSheetConditionalEntry>(condition, uno::UNO_QUERY_THROW)
+                ->getStyleName()));
+    }
+    // Validity check.
+    std::optional<rtl::OUString> validFirst, validSecond;
+    bool validLost = false;
+    if (type != sheet::ValidationType_ANY) {
+        const uno::Reference<sheet::XSheetCondition> condition(validation, uno::UNO_QUERY_THROW);
+        const RuleFormula first = rewrite(condition, false);
+        const RuleFormula second = rewrite(condition, true);
+        std::optional<rtl::OUString> list;
+        if (!first.Kept && type == sheet::ValidationType_LIST)
+            list = ListOfValues(first, source, condition->getSourcePosition());
+        if (list) {
+            validFirst = *list;
+        } else if (!first.Kept || !second.Kept) {
+            validLost = lost = true;
+        } else {
+            if (first.Changed) validFirst = first.Text;
+            if (second.Changed) validSecond = second.Text;
+        }
+    }
+
+    for (const table::CellRangeAddress& a : ranges) {
+        const uno::Reference<beans::XPropertySet> landed(
+            joined->getCellRangeByPosition(a.StartColumn, block.Row + a.StartRow, a.EndColumn,
+                                           block.Row + a.EndRow),
+            uno::UNO_QUERY_THROW);
+        if (entriesChanged) {
+            const uno::Reference<sheet::XSheetConditionalEntries> conditions(
+                landed->getPropertyValue("ConditionalFormat"), uno::UNO_QUERY_THROW);
+            conditions->clear();
+            for (const auto& entry : keptEntries) conditions->addNew(entry);
+            landed->setPropertyValue("ConditionalFormat", uno::Any(conditions));
+        }
+        if (validLost || validFirst || validSecond) {
+            const uno::Reference<beans::XPropertySet> check(landed->getPropertyValue("Validation"),
+                                                            uno::UNO_QUERY_THROW);
+            const uno::Reference<sheet::XSheetCondition> condition(check, uno::UNO_QUERY_THROW);
+            if (validLost) {
+                check->setPropertyValue("Type", uno::Any(sheet::ValidationType_ANY));
+            } else {
+                if (validFirst) condition->setFormula1(*validFirst);
+                if (validSecond) condition->setFormula2(*validSecond);
+            }
+            landed->setPropertyValue("Validation", uno::Any(check));
+        }
+    }
+    return lost ? CellsOf(ranges) : 0;
+}
+
+// The conditional formats and validity checks of the file's pasted blocks: by how many cells
+// of each sheet lost one, in the order of `pasted`.
+std::vector<sal_Int32> KeepRules(const uno::Reference<sheet::XSpreadsheetDocument>& source,
+                                 const uno::Reference<sheet::XSpreadsheetDocument>& target,
+                                 const std::vector<PastedSheet>& pasted, const Landing& landing,
+                                 Names& names) {
+    std::vector<sal_Int32> lost(pasted.size(), 0);
+    std::optional<RuleFormulas> formulas;
+    const uno::Reference<table::XCellRange> joined = SheetOf(target, 0);
+    for (std::size_t p = 0; p < pasted.size(); ++p) {
+        const PastedSheet& block = pasted[p];
+        // Cells formatted alike, conditions and checks included, come in one group.
+        const uno::Reference<container::XIndexAccess> groups(
+            uno::Reference<sheet::XUniqueCellFormatRangesSupplier>(
+                SheetOf(source, block.Sheet)
+                    ->getCellRangeByPosition(0, 0, block.Block.EndColumn, block.Block.EndRow),
+                uno::UNO_QUERY_THROW)
+                ->getUniqueCellFormatRanges(),
+            uno::UNO_QUERY_THROW);
+        for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
+            lost[p] += KeepRulesOfGroup(uno::Reference<sheet::XSheetCellRanges>(
+                                            groups->getByIndex(g), uno::UNO_QUERY_THROW),
+                                        block, joined, source, formulas, target, landing, names);
+        }
+    }
+    return lost;
+}
+
 }  // namespace
 
 KeptReferences KeepBlockReferences(
@@ -419,6 +680,8 @@ KeptReferences KeepBlockReferences(
         }
     }
     calculation::CalculateOnce(targetDocument, redirected);
+    const std::vector<sal_Int32> rules = KeepRules(source, targetDocument, pasted, landing, names);
+    for (std::size_t p = 0; p < pasted.size(); ++p) kept.Sheets[p].RulesLeftOut = rules[p];
     return kept;
 }
 

@@ -33,6 +33,9 @@ struct KeptFormulas {
     /// Redirected, they would have to be calculated, and calculating the joined document would
     /// fetch data from other computers: these cells hold the values they showed.
     sal_Int32 Uncalculated = 0;
+    /// Cells that lost a conditional format or validity check naming cells that were not
+    /// joined.
+    sal_Int32 RulesLeftOut = 0;
 };
 
 /// What became of the formulas of a file's pasted sheets.

@@ -183,7 +183,8 @@ public:
         tessaly::celllooks::KeepDefaultLook(sourceDocument, targetDocument, looks);
         // Once every block of the file is in, their formulas are made to lead where their cells
         // landed.
-        std::vector<sal_Int32> notJoined(numbers.size(), 0), uncalculated(numbers.size(), 0);
+        std::vector<sal_Int32> notJoined(numbers.size(), 0), uncalculated(numbers.size(), 0),
+            rulesLeftOut(numbers.size(), 0);
         const auto kept = tessaly::blockreferences::KeepBlockReferences(
             sourceDocument,
             uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW), pasted,
@@ -197,6 +198,7 @@ public:
             if (outcomes[moved] != protocol::Pasted) continue;
             notJoined[moved] = kept.Sheets[p].NotJoined;
             uncalculated[moved] = kept.Sheets[p].Uncalculated;
+            rulesLeftOut[moved] = kept.Sheets[p].RulesLeftOut;
             if (days != 0) {
                 dates[moved] =
                     tessaly::datesystems::MoveDates(
@@ -218,6 +220,7 @@ public:
             {Name(protocol::Outcomes), uno::Any(SequenceOf(outcomes))},
             {Name(protocol::NotJoined), uno::Any(SequenceOf(notJoined))},
             {Name(protocol::Uncalculated), uno::Any(SequenceOf(uncalculated))},
+            {Name(protocol::RulesLeftOut), uno::Any(SequenceOf(rulesLeftOut))},
             {Name(protocol::Dates), uno::Any(SequenceOf(dates))},
             {Name(protocol::ReachesOut), uno::Any(kept.ReachesOut)},
             {Name(protocol::ColumnWidths), uno::Any(SequenceOf(columnWidths))},

@@ -40,6 +40,9 @@ inline constexpr const char* Outcomes = "Outcomes";
 /// cells that were not joined, and because they could not be calculated without fetching.
 inline constexpr const char* NotJoined = "NotJoined";
 inline constexpr const char* Uncalculated = "Uncalculated";
+/// For each sheet moved, how many of its cells lost a conditional format or validity check that
+/// names cells that were not joined.
+inline constexpr const char* RulesLeftOut = "RulesLeftOut";
 /// For each sheet moved, how many of its formulas shown as dates keep the dates they showed,
 /// its file counting dates from another day.
 inline constexpr const char* Dates = "Dates";
