@@ -673,6 +673,24 @@ TEST_F(JoinOnLibreOffice, ConditionalFormatsAndValidityListsTestTheCellsTheyTest
     CheckOnBothRoads(suite, {first, input}, cases, RulesAt);
 }
 
+TEST_F(JoinOnLibreOffice, LogicalResultsOfAWorkbookShowAsTrueAndFalse) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString first = Write("first.ods", {{"Main", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}}});
+    // Opened, such a workbook leaves the look of its formulas' results to the suite.
+    const QString workbook = Write("logical.xlsx", {{"S",
+                                                     {{"A1", "5"},
+                                                      {"B1", "=A1>0"},
+                                                      {"C1", "=TRUE()"},
+                                                      {"D1", "=ISBLANK(A1)"},
+                                                      {"E1", "=A1+1"},
+                                                      {"F1", "=IF(A1>0;7;8)"}}}});
+    const std::vector<RoadCase> cases = {
+        {"1", {{"B4", "TRUE"}, {"C4", "TRUE"}, {"D4", "FALSE"}, {"E4", "6"}, {"F4", "7"}}, {}},
+    };
+    CheckOnBothRoads(suite, {first, workbook}, cases, TextAt);
+}
+
 TEST_F(JoinOnLibreOffice, FilteredSheetsJoinEveryRowAndRowsHiddenByHandStayHidden) {
     UnoOfficeSuite suite(TestSession());
     ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";

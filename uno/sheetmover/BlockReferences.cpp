@@ -35,6 +35,7 @@
 #include <rtl/ustrbuf.hxx>
 
 #include "uno/sheetmover/Calculation.h"
+#include "uno/sheetmover/LogicalResults.h"
 
 using namespace css;
 
@@ -624,6 +625,8 @@ KeptReferences KeepBlockReferences(
         std::optional<uno::Sequence<sheet::FormulaToken>> Tokens;  // none: keep the value
     };
     std::vector<Change> changes;
+    // Formulas that may show a logical result, which the paste may show as a number.
+    std::vector<FormulaCell> logical;
     for (std::size_t p = 0; p < pasted.size(); ++p) {
         const PastedSheet& sheet = pasted[p];
         const uno::Reference<table::XCellRange> sourceSheet = SheetOf(source, sheet.Sheet);
@@ -645,6 +648,8 @@ KeptReferences KeepBlockReferences(
                     const rtl::OUString& text =
                         texts[row - range.StartRow][column - range.StartColumn];
                     if (ReachesOut(text)) kept.ReachesOut = true;
+                    if (logicalresults::MayGiveLogical(text))
+                        logical.push_back({sheet.Sheet, column, row, sheet.Row + row});
                     if (!MayNeedRedirecting(text, sheet.Block.EndRow)) continue;
                     const FormulaCell cell{sheet.Sheet, column, row, sheet.Row + row};
                     const uno::Sequence<sheet::FormulaToken> tokens =
@@ -680,6 +685,11 @@ KeptReferences KeepBlockReferences(
         }
     }
     calculation::CalculateOnce(targetDocument, redirected);
+    // Telling how a source cell shows its result takes calculating it.
+    for (const FormulaCell& cell : kept.ReachesOut ? std::vector<FormulaCell>() : logical) {
+        logicalresults::KeepLogicalLook(source, SheetOf(source, cell.Sheet), targetDocument, target,
+                                        cell.Column, cell.Row, cell.TargetRow);
+    }
     const std::vector<sal_Int32> rules = KeepRules(source, targetDocument, pasted, landing, names);
     for (std::size_t p = 0; p < pasted.size(); ++p) kept.Sheets[p].RulesLeftOut = rules[p];
     return kept;
