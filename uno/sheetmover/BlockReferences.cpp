@@ -666,6 +666,13 @@ KeptReferences KeepBlockReferences(
         }
     }
 
+    // Telling how a source cell shows its result takes calculating it. Formulas that use the
+    // result as text are calculated below: the look comes first.
+    for (const FormulaCell& cell : kept.ReachesOut ? std::vector<FormulaCell>() : logical) {
+        logicalresults::KeepLogicalLook(source, SheetOf(source, cell.Sheet), targetDocument, target,
+                                        cell.Column, cell.Row, cell.TargetRow);
+    }
+
     // Calculating the joined document would also fetch what its formulas fetch: where any do,
     // a redirected formula keeps the value it showed instead.
     const bool calculate = mayCalculate && !kept.ReachesOut;
@@ -685,11 +692,6 @@ KeptReferences KeepBlockReferences(
         }
     }
     calculation::CalculateOnce(targetDocument, redirected);
-    // Telling how a source cell shows its result takes calculating it.
-    for (const FormulaCell& cell : kept.ReachesOut ? std::vector<FormulaCell>() : logical) {
-        logicalresults::KeepLogicalLook(source, SheetOf(source, cell.Sheet), targetDocument, target,
-                                        cell.Column, cell.Row, cell.TargetRow);
-    }
     const std::vector<sal_Int32> rules = KeepRules(source, targetDocument, pasted, landing, names);
     for (std::size_t p = 0; p < pasted.size(); ++p) kept.Sheets[p].RulesLeftOut = rules[p];
     return kept;
