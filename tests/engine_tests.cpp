@@ -733,10 +733,28 @@ TEST(SheetSelection, NumbersRangesAndNamePatterns) {
     for (const auto& [number, name, taken] : cases) {
         EXPECT_EQ(selection->Takes(number, name), taken) << number << " " << name.toStdString();
     }
-    for (const QString bad : {"", "1,,2", "0", "4-2", "0-3"}) {
+    for (const QString bad : {"", "1,,2", "0", "4-2", "0-3", "2024-01", "[", "a[", "\"open", "\"\"",
+                              "\"a\"b", "1,\"x\"\""}) {
+        error.clear();
         EXPECT_FALSE(SheetSelection::Parse(bad, error)) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << bad.toStdString();
     }
     EXPECT_TRUE(SheetSelection().Takes(9, "any"));
+}
+
+TEST(SheetSelection, NamesInDoubleQuotesAreTakenAsTheyAre) {
+    QString error;
+    const auto selection =
+        SheetSelection::Parse(R"("2024-01", "North, South" ,"7","Q1*","say ""hi""")", error);
+    ASSERT_TRUE(selection) << error.toStdString();
+    const std::vector<std::tuple<int, QString, bool>> cases = {
+        {1, "2024-01", true}, {1, "2024-02", false}, {2, "north, south", true},
+        {3, "North", false},  {7, "Other", false},   {4, "7", true},
+        {5, "Q1*", true},     {5, "Q1 2024", false}, {6, "say \"hi\"", true},
+    };
+    for (const auto& [number, name, taken] : cases) {
+        EXPECT_EQ(selection->Takes(number, name), taken) << number << " " << name.toStdString();
+    }
 }
 
 TEST(FormulasReachingOut, WebFunctionsAndLinksToOtherComputers) {

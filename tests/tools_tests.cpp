@@ -60,6 +60,11 @@ TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
         {"-o", "out.ods", "--sheets"},
         {"-o", "out.ods", "--skip-rows", "-1", "a.ods"},
         {"-o", "out.ods", "--header-rows", "1.5", "a.ods"},
+        {"-o", "out.ods", "--header-rows", "2147483647", "a.ods"},
+        {"-o", "out.ods", "--skip-rows", "1048577", "a.ods"},
+        {"-o", "out.ods", "--skip-rows", "99999999999999999999", "a.ods"},
+        {"-o", "out.ods", "--sheets", "2024-01", "a.ods"},
+        {"-o", "out.ods", "--sheets", "[", "a.ods"},
         {"-o", "out.ods", "--skip-rows=", "a.ods"},
         {"-o", "out.ods", "--match-columns", "a.ods"},
         {"-o", "out.ods", "--match-columns", "--header-rows", "0", "a.ods"},
@@ -137,6 +142,15 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
              EXPECT_TRUE(a.Quiet && a.Verbose);
              EXPECT_EQ(a.Order, FolderOrder::Natural);
              EXPECT_EQ(a.Report, QDir::current().absoluteFilePath("r.json"));
+         }},
+        // As many rows as a sheet has; a sheet whose name looks like a number or holds a comma.
+        {{"-o", "/o.ods", "--skip-rows", "1048576", "--sheets", R"("2024-01","North, South")",
+          "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_EQ(a.Shaping.SkipRows, 1048576);
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(5, "2024-01"));
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(6, "North, South"));
+             EXPECT_FALSE(a.Shaping.Sheets.Takes(2, "North"));
          }},
         // Listing needs no output.
         {{"--list", "--sort=mtime", "/in"},

@@ -25,11 +25,14 @@ QString JoinUsage() {
         "  -e, --extension EXT    the extension of the files taken from input folders\n"
         "                         (default ods; * for every file; a leading dot is accepted)\n"
         "      --sheets LIST      the sheets taken from each file: comma-separated numbers\n"
-        "                         counting from 1, ranges (2-4) and name patterns with * and ?,\n"
-        "                         case ignored (default: every sheet)\n"
+        "                         counting from 1, ranges (2-4), name patterns with * and ?,\n"
+        "                         and names in double quotes, taken as they are, commas and\n"
+        "                         all: --sheets '\"2024-01\",\"North, South\"' (a quote within\n"
+        "                         a name is written \"\"); case ignored (default: every sheet)\n"
         "      --skip-rows N      drop the first N rows of every sheet (title lines)\n"
         "      --header-rows N    after those, the first N rows of every sheet are its header:\n"
         "                         kept from the first sheet, dropped from every later one\n"
+        "                         (N is a whole number from 0 to 1,048,576, a sheet's rows)\n"
         "      --match-columns    with --header-rows: each column goes under the first sheet's\n"
         "                         column of the same header (trimmed, case ignored); a header\n"
         "                         not seen before adds a column at the right\n"
@@ -161,13 +164,16 @@ OptionWords SplitOptions(const QStringList& arguments) {
     return words;
 }
 
-// A count of rows: a whole number, 0 or more.
+// More rows than a sheet has would only mean every row; bounded, no sum of counts can overflow.
+constexpr int SheetRows = 1048576;
+
+// A count of rows: a whole number from 0 to a sheet's rows.
 std::optional<int> RowCount(const QString& text) {
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     bool ok = false;
-    const int count = text.toInt(&ok);
-    if (!digits.match(text).hasMatch() || !ok) return std::nullopt;
-    return count;
+    const qint64 count = text.toLongLong(&ok);
+    if (!digits.match(text).hasMatch() || !ok || count > SheetRows) return std::nullopt;
+    return int(count);
 }
 
 }  // namespace
@@ -214,8 +220,10 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
         if (!words.Has(name)) continue;
         const std::optional<int> rows = RowCount(words.Value(name));
         if (!rows) {
-            return fail(QStringLiteral("--%1 needs a whole number of rows, 0 or more, not '%2'")
-                            .arg(QLatin1String(name), words.Value(name)));
+            return fail(
+                QStringLiteral("--%1 needs a whole number of rows from 0 to 1,048,576 (the rows "
+                               "of a sheet), not '%2'")
+                    .arg(QLatin1String(name), words.Value(name)));
         }
         *count = *rows;
     }
