@@ -252,6 +252,34 @@ TEST(SummaryLine, CountsFilesSheetsAndRows) {
     for (const auto& [totals, line] : cases) EXPECT_EQ(SummaryLine(totals), line);
 }
 
+TEST(ShellQuoted, QuotesOnlyNamesThatWouldBreakALineOrTurnTheText) {
+    const std::pair<QString, QString> cases[] = {
+        {"b b.ods", "b b.ods"},
+        {"it's.ods", "it's.ods"},
+        {QString::fromUtf8("M\u00e4rz.ods"), QString::fromUtf8("M\u00e4rz.ods")},
+        {"a\nb", "'a'$'\\n''b'"},
+        {"\tx\r\n", "$'\\t''x'$'\\r\\n'"},
+        {"it's\n", "'it'\\''s'$'\\n'"},
+        // A right-to-left override would show "evil.ods" as "sdo.live"-like text.
+        {QString::fromUtf8("a\u202eb.ods"), "'a'$'\\342\\200\\256''b.ods'"},
+        {QString::fromUtf8("\u2067x"), "$'\\342\\201\\247''x'"},
+        {"\x1b[31m", "$'\\033''[31m'"},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(ShellQuoted(name), shown) << name.toStdString();
+    }
+}
+
+TEST(NotJoinedLine, CountsTheFilesAndNamesTheFirstFew) {
+    EXPECT_EQ(NotJoinedLine({"/in/a.ods"}), "tessaly-join: 1 file not joined: a.ods\n");
+    EXPECT_EQ(NotJoinedLine({"/in/a.ods", "/in/x\ny.ods", "/in/c.ods"}),
+              "tessaly-join: 3 files not joined: a.ods, 'x'$'\\n''y.ods', c.ods\n");
+    QStringList many;
+    for (int i = 1; i <= 1300; ++i) many << QStringLiteral("/in/f%1.ods").arg(i);
+    EXPECT_EQ(NotJoinedLine(many),
+              "tessaly-join: 1,300 files not joined: f1.ods, f2.ods, f3.ods and 1,297 more\n");
+}
+
 TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
     for (const bool quiet : {false, true}) {
         QString shown;
@@ -268,6 +296,20 @@ TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
         EXPECT_EQ(shown, QString(quiet ? "" : "[2/2] Processing: b b.ods\n") +
                              "Automatic calculation was left off.\n");
     }
+
+    // A name that would break the line is quoted, in progress and failure lines alike.
+    QString shown;
+    QTextStream out(&shown);
+    ConsoleJoinWindow window({"/in/x\ny.ods"}, out);
+    window.FileStarts(1, "/in/x\ny.ods");
+    window.FileFinished({.Position = 1,
+                         .Path = "/in/x\ny.ods",
+                         .Result = InputOutcome::Status::Failed,
+                         .Error = "it is damaged",
+                         .Problems = {"it is damaged"}});
+    EXPECT_EQ(shown,
+              "[1/1] Processing: 'x'$'\\n''y.ods'\n"
+              "tessaly-join: '/in/x'$'\\n''y.ods': it is damaged\n");
 }
 
 TEST(ConsoleJoinWindow, TellsEachFailureInALineByTheFileItIsAboutOrAsTheRuns) {

@@ -174,7 +174,7 @@ int ListInputs(const JoinArguments& parsed, ErrorReport& report, QTextStream& ou
             err << FailureLine(path, missing);
             exitCode = JoinExit::StepsFailed;
         } else {
-            out << path << '\n';
+            out << ShellQuoted(path) << '\n';
         }
     }
     return exitCode;
