@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/RunTimeError.h"
 #include "engine/FileUrl.h"
 
 namespace tessaly {
@@ -140,6 +141,10 @@ namespace {
 
 using HeaderCells = std::vector<QStringList>;  // a block's header rows, each its cells' texts
 
+// The columns of the suite's sheets (LibreOffice's since 7.4): a column that a shaping would add
+// beyond them is told in words of the join, before the suite fails on it in its own.
+constexpr int SheetColumns = 16384;
+
 // The position of the first block with rows left after the skipped ones: it keeps its header.
 std::size_t FirstWithRows(const std::vector<PlacedBlock>& blocks, int skip) {
     const auto first = std::find_if(blocks.begin(), blocks.end(),
@@ -208,6 +213,11 @@ void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedB
             int target = int(masterKeys.indexOf(keys.at(c)));
             if (target < 0) {
                 target = int(masterKeys.size());
+                if (target >= SheetColumns) {
+                    throw RunTimeError(QStringLiteral(
+                        "There is no column left for every header: the headers of the sheets "
+                        "name more different columns than the 16,384 of a sheet"));
+                }
                 masterKeys << keys.at(c);
                 for (std::size_t r = 0; r < headers[i].size(); ++r) {
                     const QString text = c < headers[i][r].size() ? headers[i][r].at(c) : QString();
@@ -243,6 +253,14 @@ void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedB
 // A first column naming each row's source, headed "Source" on the first block's last header row.
 void AddSourceColumn(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock>& blocks,
                      std::size_t first, const ShapingOptions& options) {
+    const auto widest = std::max_element(
+        blocks.begin(), blocks.end(),
+        [](const PlacedBlock& a, const PlacedBlock& b) { return a.Columns < b.Columns; });
+    if (widest != blocks.end() && widest->Columns >= SheetColumns) {
+        throw RunTimeError(QStringLiteral(
+            "There is no column left for the Source column: the joined data fill all 16,384 "
+            "columns of the sheet"));
+    }
     suite.InsertColumns(sheet, 0, 1);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         PlacedBlock& b = blocks[i];

@@ -45,7 +45,9 @@ QString JoinUsage() {
         "                         above), name, natural (\"2\" before \"10\") or mtime\n"
         "                         (oldest first)\n"
         "      --list             print the files to join, in order, and join nothing\n"
-        "      --report FILE      write what became of each file to FILE, as JSON\n"
+        "      --report FILE      write what became of each file to FILE, as JSON (- for\n"
+        "                         standard output); never through a link, nor over anything\n"
+        "                         but a regular file of yours, nor over OUTPUT\n"
         "  -q, --quiet            no progress lines\n"
         "      --verbose          the full error report of each failure\n"
         "      --visible          use your own LibreOffice, with its windows, instead of a\n"
@@ -56,8 +58,11 @@ QString JoinUsage() {
         "Progress, failures and the closing summary go to standard error; the output's path is\n"
         "printed on standard output once it is written.\n"
         "Exit status: 0 all joined; 1 written, but some files or steps failed; 2 bad command\n"
-        "line; 3 nothing written (LibreOffice unreachable or gone away, nothing joined, or the\n"
-        "save failed; an existing OUTPUT is left as it was); 128+N interrupted by signal N.\n"
+        "line; 3 nothing written (LibreOffice unreachable or gone away, nothing joined, no row\n"
+        "left, a shaping asked for that could not be done, a sheet too large for OUTPUT's\n"
+        "format, such as .xls with its 65,536 rows and 256 columns, or the save failed; an\n"
+        "existing OUTPUT is left as it was); 128+N interrupted by signal N (OUTPUT left as it\n"
+        "was).\n"
         "With --list: 0, or 1 when an input does not exist.\n");
 }
 
@@ -263,7 +268,10 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
     }
     if (words.Has("report")) {
         if (words.Value("report").isEmpty()) return fail(QStringLiteral("--report needs a file"));
-        parsed.Report = QFileInfo(words.Value("report")).absoluteFilePath();
+        const QString report = words.Value("report");
+        // "-" is standard output; "./-" names a file so called.
+        parsed.Report =
+            report == QLatin1String("-") ? report : QFileInfo(report).absoluteFilePath();
     }
 
     if (!parsed.List && parsed.Output.isEmpty())
@@ -297,7 +305,8 @@ QString UnwritableFolder(const QString& file) {
 QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
     if (!arguments.Error.isEmpty()) return arguments.Error;
     const QString& output = arguments.Output;
-    const QString& reportFile = arguments.Report;
+    const QString reportFile =
+        arguments.Report == QLatin1String("-") ? QString() : arguments.Report;
     arguments.Format = ExportFormatFor(output);
     if (arguments.Format.FilterName.isEmpty()) {
         return QStringLiteral(
@@ -327,6 +336,8 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
             return unwritable;
         if (QFileInfo(reportFile).isDir())
             return QStringLiteral("the report %1 is a folder").arg(reportFile);
+        if (const QString problem = ReportTargetProblem(reportFile, output); !problem.isEmpty())
+            return problem;
     }
     if (arguments.Visible && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
