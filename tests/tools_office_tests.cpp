@@ -803,6 +803,27 @@ TEST_F(JoinProgram, SummaryReportAndOutputAgree) {
     }
 }
 
+// An interrupt that comes once OUTPUT has been replaced undoes nothing: the status says what the
+// join came to, as OUTPUT does.
+TEST_F(JoinProgram, AnInterruptOnceTheOutputIsReplacedLeavesTheJoinsStatus) {
+    const QString output = folder_.filePath("out.ods");
+    WriteBytes(output, "an earlier result");
+    whileRunning_ = [](QProcess& process) {
+        // The output's path is printed once it is in place; the suite is still to be ended.
+        process.setReadChannel(QProcess::StandardOutput);
+        while (!process.peek(1 << 20).contains("out.ods\n") && process.waitForReadyRead(60000)) {
+        }
+        ::kill(pid_t(process.processId()), SIGTERM);
+    };
+
+    const Outcome o = Run({"-o", output, a_, b_});
+
+    EXPECT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    EXPECT_EQ(o.Out, output + "\n");
+    EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}}));
+    EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
+}
+
 // An interrupt while the files are joined: the program ends its private suite, and it exits as
 // interrupted once the suite is gone with its pipe.
 TEST(InterruptedJoinProgram, InterruptedJoinLeavesNoSuiteAndNoPipe) {

@@ -165,7 +165,10 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& j
     if (!notWritten.isEmpty()) NothingWrittenOf(record, notWritten);
     err << SummaryLine(TotalsOf(record)) << '\n';
     if (notWritten.isEmpty()) {
-        if (job.Report != QLatin1String("-")) out << ShellQuoted(job.Output) << "\n";
+        if (job.Report != QLatin1String("-")) {
+            out << ShellQuoted(job.Output) << "\n";
+            out.flush();
+        }
         return result.Failures == 0 && !someMissing ? JoinExit::Joined : JoinExit::StepsFailed;
     }
     if (result.Ended && !result.NotJoined().isEmpty()) err << NotJoinedLine(result.NotJoined());
