@@ -55,6 +55,9 @@ struct JoinResult {
     int BlocksPasted = 0;
     /// The run stopped before its last file because the suite or the joined document went away.
     bool Ended = false;
+    /// Why the joined sheet could not be shaped as the options asked; empty when it was, or
+    /// when nothing was asked.
+    QString ShapingFailure;
     /// What became of every listed position, in list order, whatever the run's options; a run
     /// that ended early lists the files it did not reach as failed.
     std::vector<InputOutcome> Inputs;

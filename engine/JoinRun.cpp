@@ -263,8 +263,16 @@ void JoinRun::Finish(RunState& run) {
     // Nothing more is asked of a suite or a document that is gone.
     if (!result.Ended && options_.Shaping && options_.Shaping->ShapesBlocks()) {
         steps.Step(ShapeStep, [&] {
-            result.Blocks = ShapeJoinedSheet(suite_, run.JoinedSheet(suite_), std::move(placed),
-                                             *options_.Shaping);
+            try {
+                result.Blocks = ShapeJoinedSheet(suite_, run.JoinedSheet(suite_), std::move(placed),
+                                                 *options_.Shaping);
+            } catch (const RunTimeError& e) {
+                result.ShapingFailure = ReasonOf(e);
+                throw;
+            } catch (...) {
+                result.ShapingFailure = ReasonText(DescribeCurrentException());
+                throw;
+            }
         });
     } else {
         result.Blocks = CoveredBlocks(std::move(placed));

@@ -4,22 +4,78 @@
 #include <algorithm>
 #include <map>
 
+#include "base/RunTimeError.h"
 #include "engine/FileUrl.h"
 
 namespace tessaly {
 
+namespace {
+
+// The items of a sheet list, split at the commas outside double quotes; a quoted item keeps its
+// quotes, for the caller to tell it from a number or a pattern.
+std::optional<QStringList> SplitSheetList(const QString& list, QString& error) {
+    QStringList items{QString()};
+    bool quoted = false;
+    for (const QChar c : list) {
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        if (c == QLatin1Char(',') && !quoted) {
+            items << QString();
+        } else {
+            items.last() += c;
+        }
+    }
+    if (quoted) {
+        error = QStringLiteral("a double quote is not closed in the sheet list \"%1\"").arg(list);
+        return std::nullopt;
+    }
+    return items;
+}
+
+// The name that a quoted item stands for: "North, South", with "" for a quote within it.
+std::optional<QString> QuotedName(const QString& item) {
+    static const QRegularExpression quoted(QStringLiteral("^\"((?:[^\"]|\"\")*)\"$"));
+    const QRegularExpressionMatch match = quoted.match(item);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
+}  // namespace
+
 std::optional<SheetSelection> SheetSelection::Parse(const QString& list, QString& error) {
     SheetSelection selection;
     static const QRegularExpression range(QStringLiteral("^(\\d+)(?:-(\\d+))?$"));
-    for (const QString& part : list.split(QLatin1Char(','))) {
+    const std::optional<QStringList> items = SplitSheetList(list, error);
+    if (!items) return std::nullopt;
+    for (const QString& part : *items) {
         const QString item = part.trimmed();
         if (item.isEmpty()) {
             error = QStringLiteral("an empty item in the sheet list \"%1\"").arg(list);
             return std::nullopt;
         }
+        if (item.startsWith(QLatin1Char('"'))) {
+            const std::optional<QString> name = QuotedName(item);
+            if (!name || name->isEmpty()) {
+                error = QStringLiteral(
+                            "%1 is no sheet name in double quotes (write a quote within a name "
+                            "as \"\")")
+                            .arg(item);
+                return std::nullopt;
+            }
+            selection.items_.push_back({.Name = *name});
+            continue;
+        }
         const QRegularExpressionMatch numbers = range.match(item);
         if (!numbers.hasMatch()) {
-            selection.items_.push_back({0, 0, item});
+            const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(item),
+                                             QRegularExpression::CaseInsensitiveOption);
+            if (!pattern.isValid()) {
+                error = QStringLiteral(
+                            "\"%1\" is no usable sheet name pattern (* stands for any text, ? "
+                            "for one character; a name in double quotes is taken as it is)")
+                            .arg(item);
+                return std::nullopt;
+            }
+            selection.items_.push_back({.Pattern = pattern});
             continue;
         }
         bool firstOk = false, lastOk = true;
@@ -28,11 +84,11 @@ std::optional<SheetSelection> SheetSelection::Parse(const QString& list, QString
         if (!firstOk || !lastOk || first < 1 || last < first) {
             error = QStringLiteral(
                         "\"%1\" is no sheet number or range of sheet numbers (they count "
-                        "from 1)")
+                        "from 1); a sheet called so is named in double quotes: '\"%1\"'")
                         .arg(item);
             return std::nullopt;
         }
-        selection.items_.push_back({first, last, {}});
+        selection.items_.push_back({.First = first, .Last = last});
     }
     return selection;
 }
@@ -40,12 +96,11 @@ std::optional<SheetSelection> SheetSelection::Parse(const QString& list, QString
 bool SheetSelection::Takes(int number, const QString& name) const {
     if (items_.empty()) return true;
     for (const Item& item : items_) {
-        if (item.Pattern.isEmpty()) {
+        if (!item.Name.isEmpty()) {
+            if (item.Name.compare(name, Qt::CaseInsensitive) == 0) return true;
+        } else if (item.Pattern.pattern().isEmpty()) {
             if (number >= item.First && number <= item.Last) return true;
-        } else if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(item.Pattern),
-                                      QRegularExpression::CaseInsensitiveOption)
-                       .match(name)
-                       .hasMatch()) {
+        } else if (item.Pattern.match(name).hasMatch()) {
             return true;
         }
     }
@@ -85,6 +140,10 @@ std::vector<PlacedBlock> CoveredBlocks(std::vector<PlacedBlock> blocks) {
 namespace {
 
 using HeaderCells = std::vector<QStringList>;  // a block's header rows, each its cells' texts
+
+// The columns of the suite's sheets (LibreOffice's since 7.4): a column that a shaping would add
+// beyond them is told in words of the join, before the suite fails on it in its own.
+constexpr int SheetColumns = 16384;
 
 // The position of the first block with rows left after the skipped ones: it keeps its header.
 std::size_t FirstWithRows(const std::vector<PlacedBlock>& blocks, int skip) {
@@ -154,6 +213,11 @@ void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedB
             int target = int(masterKeys.indexOf(keys.at(c)));
             if (target < 0) {
                 target = int(masterKeys.size());
+                if (target >= SheetColumns) {
+                    throw RunTimeError(QStringLiteral(
+                        "There is no column left for every header: the headers of the sheets "
+                        "name more different columns than the 16,384 of a sheet"));
+                }
                 masterKeys << keys.at(c);
                 for (std::size_t r = 0; r < headers[i].size(); ++r) {
                     const QString text = c < headers[i][r].size() ? headers[i][r].at(c) : QString();
@@ -189,6 +253,14 @@ void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedB
 // A first column naming each row's source, headed "Source" on the first block's last header row.
 void AddSourceColumn(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock>& blocks,
                      std::size_t first, const ShapingOptions& options) {
+    const auto widest = std::max_element(
+        blocks.begin(), blocks.end(),
+        [](const PlacedBlock& a, const PlacedBlock& b) { return a.Columns < b.Columns; });
+    if (widest != blocks.end() && widest->Columns >= SheetColumns) {
+        throw RunTimeError(QStringLiteral(
+            "There is no column left for the Source column: the joined data fill all 16,384 "
+            "columns of the sheet"));
+    }
     suite.InsertColumns(sheet, 0, 1);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         PlacedBlock& b = blocks[i];

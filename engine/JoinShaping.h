@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,11 +11,13 @@
 
 namespace tessaly {
 
-/// Which sheets of each file are joined: 1-based numbers, ranges of numbers and name patterns
-/// with * and ? (case ignored). An empty selection takes every sheet.
+/// Which sheets of each file are joined: 1-based numbers, ranges of numbers, name patterns
+/// with * and ? and names in double quotes, taken as they are (case ignored, as the suite
+/// ignores it in sheet names). An empty selection takes every sheet.
 class SheetSelection {
 public:
-    /// Parses "1,3-4,Sales*"; none, with `error` set, for an unusable list.
+    /// Parses "1,3-4,Sales*,\"2024-01\",\"North, South\""; none, with `error` set, for an
+    /// unusable list.
     static std::optional<SheetSelection> Parse(const QString& list, QString& error);
 
     /// True when the sheet at 1-based `number`, called `name`, is taken.
@@ -22,10 +25,12 @@ public:
     bool TakesAll() const { return items_.empty(); }
 
 private:
+    // A range of numbers, a pattern or a name.
     struct Item {
         int First = 0;
         int Last = 0;
-        QString Pattern;
+        QRegularExpression Pattern = {};
+        QString Name = {};
     };
     std::vector<Item> items_;
 };

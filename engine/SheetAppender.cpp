@@ -82,6 +82,9 @@ void SheetAppender::AppendCalcFile(const QString& path) {
     }
     suite_.Close(document, 0);
     if (yieldedNothing) {
+        // Its blocks hold no cell; the next block goes over them, and the last one's empty row
+        // is no row of the output.
+        pasted_.clear();
         const QString why = QStringLiteral(
             ": the file is empty, or damaged in a way the office suite passed over without a word");
         throw FileError(QStringLiteral("No cell could be read from %1").arg(ShownPath(url)) + why,

@@ -725,6 +725,48 @@ TEST(ShapeJoinedSheet, DropsTitlesFromEveryBlockAndHeadersFromAllButTheFirstWith
     EXPECT_EQ(shaped[1].Rows, 2);
 }
 
+TEST(ShapeJoinedSheet, TellsInWordsWhenASheetHasNoColumnLeftForWhatItAdds) {
+    QStringList all;
+    for (int c = 0; c < 16384; ++c) all << QStringLiteral("h%1").arg(c);
+    struct Case {
+        const char* Name;
+        ShapingOptions Shaping;
+        std::vector<PlacedBlock> Blocks;
+        const char* Said;
+    };
+    ShapingOptions source;
+    source.SourceColumn = ShapingOptions::Source::File;
+    ShapingOptions matching;
+    matching.HeaderRows = 1;
+    matching.MatchColumns = true;
+    const std::vector<Case> cases = {
+        {"the source column",
+         source,
+         {{1, "/d/a.ods", "A", 0, 2, 16384}},
+         "There is no column left for the Source column"},
+        // Every column of the sheet is headed; the second block brings one more header.
+        {"a new header",
+         matching,
+         {{1, "/d/a.ods", "A", 0, 2, 16384}, {2, "/d/b.ods", "B", 2, 2, 1}},
+         "There is no column left for every header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList log;
+        FakeOfficeSuite suite(log);
+        suite.TargetTexts = {{0, all}, {2, {"new"}}};
+        const SuiteRef sheet = std::make_shared<SuiteObject>();
+        try {
+            ShapeJoinedSheet(suite, sheet, c.Blocks, c.Shaping);
+            ADD_FAILURE() << "no failure";
+        } catch (const RunTimeError& e) {
+            EXPECT_TRUE(e.Description().startsWith(c.Said)) << e.Description().toStdString();
+        }
+        EXPECT_TRUE(log.filter("InsertColumns").isEmpty()) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter("FillText").isEmpty()) << log.join('\n').toStdString();
+    }
+}
+
 TEST(SheetSelection, NumbersRangesAndNamePatterns) {
     QString error;
     const auto selection = SheetSelection::Parse("1, 3-4,sales*,?ap", error);
@@ -736,10 +778,28 @@ TEST(SheetSelection, NumbersRangesAndNamePatterns) {
     for (const auto& [number, name, taken] : cases) {
         EXPECT_EQ(selection->Takes(number, name), taken) << number << " " << name.toStdString();
     }
-    for (const QString bad : {"", "1,,2", "0", "4-2", "0-3"}) {
+    for (const QString bad : {"", "1,,2", "0", "4-2", "0-3", "2024-01", "[", "a[", "\"open", "\"\"",
+                              "\"a\"b", "1,\"x\"\""}) {
+        error.clear();
         EXPECT_FALSE(SheetSelection::Parse(bad, error)) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << bad.toStdString();
     }
     EXPECT_TRUE(SheetSelection().Takes(9, "any"));
+}
+
+TEST(SheetSelection, NamesInDoubleQuotesAreTakenAsTheyAre) {
+    QString error;
+    const auto selection =
+        SheetSelection::Parse(R"("2024-01", "North, South" ,"7","Q1*","say ""hi""")", error);
+    ASSERT_TRUE(selection) << error.toStdString();
+    const std::vector<std::tuple<int, QString, bool>> cases = {
+        {1, "2024-01", true}, {1, "2024-02", false}, {2, "north, south", true},
+        {3, "North", false},  {7, "Other", false},   {4, "7", true},
+        {5, "Q1*", true},     {5, "Q1 2024", false}, {6, "say \"hi\"", true},
+    };
+    for (const auto& [number, name, taken] : cases) {
+        EXPECT_EQ(selection->Takes(number, name), taken) << number << " " << name.toStdString();
+    }
 }
 
 TEST(FormulasReachingOut, WebFunctionsAndLinksToOtherComputers) {

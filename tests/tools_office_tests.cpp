@@ -272,7 +272,8 @@ TEST_F(JoinProgram, SuiteThatGoesAwayMidRunWritesNothing) {
         }
         for (const int pid : ChildProcessesOf(int(process.processId()))) kill(pid, SIGKILL);
     };
-    QStringList inputs{"-o", output};
+    const QString report = folder_.filePath("report.json");
+    QStringList inputs{"--report", report, "-o", output};
     for (int i = 0; i < 40; ++i) inputs << (i % 2 ? a_ : b_);
     for (int round = 1; round <= 3; ++round) {
         const Outcome o = Run(inputs);
@@ -284,7 +285,20 @@ TEST_F(JoinProgram, SuiteThatGoesAwayMidRunWritesNothing) {
                         .match(o.Err)
                         .hasMatch())
             << o.Err.toStdString();
-        EXPECT_TRUE(o.Err.contains("not joined: " + b_)) << o.Err.toStdString();
+        // The files not joined are counted in one line; the report names them all.
+        EXPECT_EQ(o.Err.count(" files not joined: "), 1) << o.Err.toStdString();
+        EXPECT_TRUE(QRegularExpression("\ntessaly-join: [0-9]+ files not joined: (b b|a)\\.ods, "
+                                       "(b b|a)\\.ods, (b b|a)\\.ods and [0-9]+ more\n")
+                        .match(o.Err)
+                        .hasMatch())
+            << o.Err.toStdString();
+        // Nothing was written, so no file was joined, whatever the run came to before it ended.
+        EXPECT_TRUE(o.Err.contains("\njoined 0 of 40 files (0 sheets, 0 rows); 40 failed\n"))
+            << o.Err.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(ReadBytes(report)).object();
+        EXPECT_TRUE(json["output"].isNull());
+        EXPECT_EQ(json["totals"].toObject()["joined"].toInt(-1), 0);
+        EXPECT_EQ(json["inputs"].toArray().size(), 40);
         EXPECT_FALSE(QFile::exists(output));
         EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
         // Inputs are opened read-only: an interrupted run leaves no lock file beside them.
@@ -673,6 +687,141 @@ TEST_F(ShapedJoin, ReportTellsWhatBecameOfEachFile) {
     const QJsonObject none = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_TRUE(none["output"].isNull());
     EXPECT_EQ(none["totals"].toObject().value("failed"), 1);
+}
+
+// Whatever a run comes to, its summary, its report and its output tell the same rows: a run that
+// writes nothing leaves an earlier output as it was and calls no file joined.
+TEST_F(JoinProgram, SummaryReportAndOutputAgree) {
+    const auto text = [this](const char* name, int rows, int columns, const char* last = "v") {
+        QByteArray bytes;
+        for (int r = 1; r <= rows; ++r) {
+            QByteArrayList cells{QByteArray::number(r)};
+            for (int c = 2; c <= columns; ++c) cells << (r == rows && c == columns ? last : "v");
+            bytes += cells.join(',') + '\n';
+        }
+        const QString path = folder_.filePath(name);
+        WriteBytes(path, bytes);
+        return path;
+    };
+    const QString empty = text("empty.csv", 0, 0);
+    struct Case {
+        const char* Name;
+        QStringList Arguments;
+        int ExitCode;
+        QString Said;
+        // The rows of the output, once written; -1 when nothing is to be written.
+        int Rows;
+        // The last cell of a large output, which holds "last".
+        QString LastCell = {};
+    };
+    const std::vector<Case> cases = {
+        {"an empty file last", {a_, empty}, JoinExit::StepsFailed, "no cell could be read", 3},
+        {"every row skipped",
+         {"--skip-rows", "5", a_, b_},
+         JoinExit::NothingWritten,
+         "--skip-rows and --header-rows left no row to join",
+         -1},
+        {".xls and a sheet too tall for it",
+         {text("tall.csv", 65537, 2)},
+         JoinExit::NothingWritten,
+         "the joined sheet has 65,537 rows and 2 columns, and a .xls file holds at most 65,536 "
+         "rows and 256 columns; write a .xlsx or .ods file instead",
+         -1},
+        {".xls and a sheet too wide for it",
+         {text("wide.csv", 1, 257)},
+         JoinExit::NothingWritten,
+         "a .xls file holds at most",
+         -1},
+        {".xls and a sheet just as tall",
+         {text("tall-fits.csv", 65536, 2, "last")},
+         JoinExit::Joined,
+         "joined 1 of 1 file (1 sheet, 65,536 rows)",
+         65536,
+         "B65536"},
+        {".xls and a sheet just as wide",
+         {text("wide-fits.csv", 1, 256, "last")},
+         JoinExit::Joined,
+         "joined 1 of 1 file (1 sheet, 1 row)",
+         1,
+         "IV1"},
+        {"no column left for the source column",
+         {"--source-column", text("full.csv", 2, 16384)},
+         JoinExit::NothingWritten,
+         "no column left for the Source column",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString output =
+            folder_.filePath(QString(c.Name).startsWith(".xls") ? "out.xls" : "out.ods");
+        const QString report = folder_.filePath("report.json");
+        WriteBytes(output, "an earlier result");
+
+        const Outcome o = Run(QStringList{"-q", "--report", report, "-o", output} + c.Arguments);
+
+        EXPECT_EQ(o.ExitCode, c.ExitCode) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.contains(c.Said)) << o.Err.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(ReadBytes(report)).object();
+        const QJsonObject totals = json["totals"].toObject();
+        QString rowsShown = QString::number(totals["rows"].toInt());
+        for (qsizetype at = rowsShown.size() - 3; at > 0; at -= 3) rowsShown.insert(at, ',');
+        EXPECT_TRUE(o.Err.contains(QRegularExpression(
+            QStringLiteral("(^|\n)joined %1 of [0-9]+ files? \\(%2 sheets?, %3 rows?\\)")
+                .arg(totals["joined"].toInt())
+                .arg(totals["sheets"].toInt())
+                .arg(rowsShown))))
+            << o.Err.toStdString() << QJsonDocument(totals).toJson().toStdString();
+        if (c.Rows < 0) {
+            EXPECT_EQ(ReadBytes(output), "an earlier result");
+            EXPECT_TRUE(json["output"].isNull());
+            EXPECT_EQ(totals["joined"].toInt(-1), 0);
+            EXPECT_EQ(totals["rows"].toInt(-1), 0);
+            EXPECT_TRUE(o.Err.contains("nothing was written")) << o.Err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(json["output"], output);
+        EXPECT_EQ(totals["rows"].toInt(), c.Rows);
+        int reportedRows = 0;
+        for (const QJsonValue input : json["inputs"].toArray()) {
+            const QJsonObject file = input.toObject();
+            int rows = 0;
+            for (const QJsonValue sheet : file["sheets"].toArray())
+                rows += sheet.toObject()["rows"].toInt();
+            if (file["status"] == "failed") {
+                EXPECT_EQ(rows, 0) << file["path"].toString().toStdString();
+            }
+            reportedRows += rows;
+        }
+        EXPECT_EQ(reportedRows, c.Rows);
+        const auto document = OpenDocument(output);
+        if (c.LastCell.isEmpty()) {
+            EXPECT_EQ(int(SheetContents(document).size()), c.Rows);
+        } else {
+            EXPECT_EQ(TextAt(document, c.LastCell), "last");
+        }
+        CloseDocument(document);
+    }
+}
+
+// An interrupt that comes once OUTPUT has been replaced undoes nothing: the status says what the
+// join came to, as OUTPUT does.
+TEST_F(JoinProgram, AnInterruptOnceTheOutputIsReplacedLeavesTheJoinsStatus) {
+    const QString output = folder_.filePath("out.ods");
+    WriteBytes(output, "an earlier result");
+    whileRunning_ = [](QProcess& process) {
+        // The output's path is printed once it is in place; the suite is still to be ended.
+        process.setReadChannel(QProcess::StandardOutput);
+        while (!process.peek(1 << 20).contains("out.ods\n") && process.waitForReadyRead(60000)) {
+        }
+        ::kill(pid_t(process.processId()), SIGTERM);
+    };
+
+    const Outcome o = Run({"-o", output, a_, b_});
+
+    EXPECT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    EXPECT_EQ(o.Out, output + "\n");
+    EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}}));
+    EXPECT_TRUE(ChildProcessesOf(int(o.Pid)).isEmpty());
 }
 
 // An interrupt while the files are joined: the program ends its private suite, and it exits as

@@ -2,7 +2,9 @@
 // and how it puts the saved file in place.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -11,8 +13,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "base/ReportLocations.h"
 #include "tests/support/FileBytes.h"
@@ -22,6 +27,7 @@
 #include "tools/tessaly-join/FolderInputs.h"
 #include "tools/tessaly-join/JoinCommand.h"
 #include "tools/tessaly-join/JoinCommandLine.h"
+#include "tools/tessaly-join/JoinRecord.h"
 #include "tools/tessaly-join/OutputFile.h"
 
 using namespace tessaly;
@@ -60,6 +66,11 @@ TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
         {"-o", "out.ods", "--sheets"},
         {"-o", "out.ods", "--skip-rows", "-1", "a.ods"},
         {"-o", "out.ods", "--header-rows", "1.5", "a.ods"},
+        {"-o", "out.ods", "--header-rows", "2147483647", "a.ods"},
+        {"-o", "out.ods", "--skip-rows", "1048577", "a.ods"},
+        {"-o", "out.ods", "--skip-rows", "99999999999999999999", "a.ods"},
+        {"-o", "out.ods", "--sheets", "2024-01", "a.ods"},
+        {"-o", "out.ods", "--sheets", "[", "a.ods"},
         {"-o", "out.ods", "--skip-rows=", "a.ods"},
         {"-o", "out.ods", "--match-columns", "a.ods"},
         {"-o", "out.ods", "--match-columns", "--header-rows", "0", "a.ods"},
@@ -137,6 +148,15 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
              EXPECT_TRUE(a.Quiet && a.Verbose);
              EXPECT_EQ(a.Order, FolderOrder::Natural);
              EXPECT_EQ(a.Report, QDir::current().absoluteFilePath("r.json"));
+         }},
+        // As many rows as a sheet has; a sheet whose name looks like a number or holds a comma.
+        {{"-o", "/o.ods", "--skip-rows", "1048576", "--sheets", R"("2024-01","North, South")",
+          "/a.ods"},
+         [](const JoinArguments& a) {
+             EXPECT_EQ(a.Shaping.SkipRows, 1048576);
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(5, "2024-01"));
+             EXPECT_TRUE(a.Shaping.Sheets.Takes(6, "North, South"));
+             EXPECT_FALSE(a.Shaping.Sheets.Takes(2, "North"));
          }},
         // Listing needs no output.
         {{"--list", "--sort=mtime", "/in"},
@@ -238,6 +258,34 @@ TEST(SummaryLine, CountsFilesSheetsAndRows) {
     for (const auto& [totals, line] : cases) EXPECT_EQ(SummaryLine(totals), line);
 }
 
+TEST(ShellQuoted, QuotesOnlyNamesThatWouldBreakALineOrTurnTheText) {
+    const std::pair<QString, QString> cases[] = {
+        {"b b.ods", "b b.ods"},
+        {"it's.ods", "it's.ods"},
+        {QString::fromUtf8("M\u00e4rz.ods"), QString::fromUtf8("M\u00e4rz.ods")},
+        {"a\nb", "'a'$'\\n''b'"},
+        {"\tx\r\n", "$'\\t''x'$'\\r\\n'"},
+        {"it's\n", "'it'\\''s'$'\\n'"},
+        // A right-to-left override would show "evil.ods" as "sdo.live"-like text.
+        {QString::fromUtf8("a\u202eb.ods"), "'a'$'\\342\\200\\256''b.ods'"},
+        {QString::fromUtf8("\u2067x"), "$'\\342\\201\\247''x'"},
+        {"\x1b[31m", "$'\\033''[31m'"},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(ShellQuoted(name), shown) << name.toStdString();
+    }
+}
+
+TEST(NotJoinedLine, CountsTheFilesAndNamesTheFirstFew) {
+    EXPECT_EQ(NotJoinedLine({"/in/a.ods"}), "tessaly-join: 1 file not joined: a.ods\n");
+    EXPECT_EQ(NotJoinedLine({"/in/a.ods", "/in/x\ny.ods", "/in/c.ods"}),
+              "tessaly-join: 3 files not joined: a.ods, 'x'$'\\n''y.ods', c.ods\n");
+    QStringList many;
+    for (int i = 1; i <= 1300; ++i) many << QStringLiteral("/in/f%1.ods").arg(i);
+    EXPECT_EQ(NotJoinedLine(many),
+              "tessaly-join: 1,300 files not joined: f1.ods, f2.ods, f3.ods and 1,297 more\n");
+}
+
 TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
     for (const bool quiet : {false, true}) {
         QString shown;
@@ -254,6 +302,20 @@ TEST(ConsoleJoinWindow, ShowsTheFileItIsToldOfAndTheNotices) {
         EXPECT_EQ(shown, QString(quiet ? "" : "[2/2] Processing: b b.ods\n") +
                              "Automatic calculation was left off.\n");
     }
+
+    // A name that would break the line is quoted, in progress and failure lines alike.
+    QString shown;
+    QTextStream out(&shown);
+    ConsoleJoinWindow window({"/in/x\ny.ods"}, out);
+    window.FileStarts(1, "/in/x\ny.ods");
+    window.FileFinished({.Position = 1,
+                         .Path = "/in/x\ny.ods",
+                         .Result = InputOutcome::Status::Failed,
+                         .Error = "it is damaged",
+                         .Problems = {"it is damaged"}});
+    EXPECT_EQ(shown,
+              "[1/1] Processing: 'x'$'\\n''y.ods'\n"
+              "tessaly-join: '/in/x'$'\\n''y.ods': it is damaged\n");
 }
 
 TEST(ConsoleJoinWindow, TellsEachFailureInALineByTheFileItIsAboutOrAsTheRuns) {
@@ -345,6 +407,7 @@ struct Placing {
     QString saved = savedFolder.filePath("saved.ods");
     QString output = folder.filePath("out.ods");
     QString victim = elsewhere.filePath("victim");
+    OutputGate gate;
 };
 
 TEST(FileBeside, NameIsRandomAndTheFileOnlyOurs) {
@@ -436,6 +499,9 @@ TEST(PlaceOutputFile, AFailureLeavesTheOutputAsItWasAndNothingBeside) {
              ASSERT_TRUE(QDir().mkdir(p.output));
          }},
     };
+    // An interrupt taken before the output is replaced keeps it from being replaced.
+    cases.push_back(
+        {"interrupted first", [](Placing& p) { EXPECT_FALSE(p.gate.Interrupt(SIGTERM)); }});
     // Root writes into read-only folders too.
     if (::geteuid() != 0) {
         cases.push_back({"output's folder read-only", [](Placing& p) {
@@ -456,13 +522,158 @@ TEST(PlaceOutputFile, AFailureLeavesTheOutputAsItWasAndNothingBeside) {
         };
         const auto before = outputState();
 
-        EXPECT_THROW(PlaceOutputFile(p.saved, p.output), RunTimeError);
+        EXPECT_THROW(PlaceOutputFile(p.saved, p.output, &p.gate), RunTimeError);
+        EXPECT_FALSE(p.gate.Replaced());
 
         EXPECT_EQ(outputState(), before);
         EXPECT_EQ(p.Entries(), QStringList{"out.ods"});
         // So that the folder can be removed.
         ::chmod(QFile::encodeName(p.folder.path()).constData(), 0700);
     }
+}
+
+TEST(OutputGate, AnInterruptWhileTheOutputIsReplacedWaitsAndTheRunsStatusStands) {
+    OutputGate gate;
+    std::atomic<bool> interruptReturned{false};
+    bool interruptFoundItReplaced = false;
+    std::thread interrupter;
+
+    const bool replaced = gate.Replace([&] {
+        interrupter = std::thread([&] {
+            interruptFoundItReplaced = gate.Interrupt(SIGTERM);
+            interruptReturned = true;
+        });
+        // However long the replacing takes, the interrupt waits for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(interruptReturned);
+    });
+    interrupter.join();
+
+    EXPECT_TRUE(replaced);
+    EXPECT_TRUE(gate.Replaced());
+    EXPECT_TRUE(interruptFoundItReplaced);
+}
+
+// The report is put in place as the output is, and never over anything but a regular file of
+// ours.
+
+TEST(WriteReport, ReplacesOnlyARegularFileOfOursAndNeverTheOutput) {
+    struct Case {
+        const char* Name;
+        // Makes what stands under the report's name; gives whether the report may replace it.
+        std::function<bool(Placing&, const QString&)> Arrange;
+    };
+    std::vector<Case> cases = {
+        {"no file yet", [](Placing&, const QString&) { return true; }},
+        {"a report of an earlier run",
+         [](Placing&, const QString& report) {
+             WriteBytes(report, "old report");
+             return true;
+         }},
+        {"a link to another file",
+         [](Placing& p, const QString& report) {
+             WriteBytes(p.victim, "victim's bytes");
+             EXPECT_TRUE(QFile::link(p.victim, report));
+             return false;
+         }},
+        {"a link to the output",
+         [](Placing& p, const QString& report) {
+             WriteBytes(p.output, "output bytes");
+             EXPECT_TRUE(QFile::link(p.output, report));
+             return false;
+         }},
+        {"the output under another name",
+         [](Placing& p, const QString& report) {
+             WriteBytes(p.output, "output bytes");
+             EXPECT_EQ(::link(QFile::encodeName(p.output).constData(),
+                              QFile::encodeName(report).constData()),
+                       0);
+             return false;
+         }},
+        {"a named pipe",
+         [](Placing&, const QString& report) {
+             EXPECT_EQ(::mkfifo(QFile::encodeName(report).constData(), 0600), 0);
+             return false;
+         }},
+        {"a folder",
+         [](Placing&, const QString& report) {
+             EXPECT_TRUE(QDir().mkdir(report));
+             return false;
+         }},
+    };
+    // Only root can make a device, or give a file to another user.
+    if (::geteuid() == 0) {
+        cases.push_back({"a device", [](Placing&, const QString& report) {
+                             EXPECT_EQ(::mknod(QFile::encodeName(report).constData(),
+                                               S_IFCHR | 0666, makedev(1, 3)),
+                                       0);
+                             return false;
+                         }});
+        cases.push_back({"another user's file", [](Placing&, const QString& report) {
+                             WriteBytes(report, "theirs");
+                             EXPECT_EQ(::chown(QFile::encodeName(report).constData(), 65534, 65534),
+                                       0);
+                             return false;
+                         }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Placing p;
+        const QString report = p.folder.filePath("report.json");
+        const bool mayReplace = c.Arrange(p, report);
+        struct stat before {};
+        ::lstat(QFile::encodeName(report).constData(), &before);
+        const QString checked = ReportTargetProblem(report, p.output);
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+
+        const bool written = WriteReport(report, "{}\n", p.output, outStream, errStream);
+
+        EXPECT_EQ(written, mayReplace) << err.toStdString();
+        EXPECT_EQ(checked.isEmpty(), mayReplace) << checked.toStdString();
+        EXPECT_TRUE(out.isEmpty());
+        if (mayReplace) {
+            EXPECT_EQ(ReadBytes(report), "{}\n");
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        } else {
+            struct stat after {};
+            ASSERT_EQ(::lstat(QFile::encodeName(report).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_TRUE(err.startsWith("tessaly-join: cannot write the report "))
+                << err.toStdString();
+            if (QFileInfo::exists(p.victim)) {
+                EXPECT_EQ(ReadBytes(p.victim), "victim's bytes");
+            }
+            if (QFileInfo(p.output).isFile()) {
+                EXPECT_EQ(ReadBytes(p.output), "output bytes");
+            }
+        }
+        const QStringList left = p.Entries().filter(QRegularExpression("^\\."));
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+
+    // "-" is standard output.
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    EXPECT_TRUE(WriteReport("-", "{}\n", "/out.ods", outStream, errStream));
+    EXPECT_EQ(out, "{}\n");
+}
+
+TEST(WriteReport, AReportThatMayNotBeReplacedIsAUsageError) {
+    Placing p;
+    const QString input = p.folder.filePath("in.ods");
+    WriteBytes(input, "not read");
+    const QString report = p.folder.filePath("report.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(report).constData(), 0600), 0);
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+
+    const int exitCode = RunJoinCommand({"tessaly-join", "--report", report, "-o", p.output, input},
+                                        outStream, errStream);
+
+    EXPECT_EQ(exitCode, JoinExit::BadUsage);
+    EXPECT_TRUE(err.contains("no regular file of yours")) << err.toStdString();
 }
 
 }  // namespace

@@ -21,12 +21,26 @@ struct JoinTotals {
     qint64 Rows = 0;
 };
 
+/// 60132 as "60,132".
+QString WithThousands(qint64 number);
+
+/// "1 file", "60,132 rows".
+QString Counted(qint64 count, const char* one, const char* many);
+
+/// A file name as a terminal may show it: as it is, or, when it holds a character that would
+/// break the line or turn the text around (a newline, a bidirectional control), quoted as the
+/// shell and `ls` write it: 'a'$'\n''b'.
+QString ShellQuoted(const QString& text);
+
 /// "joined 2 of 3 files (4 sheets, 1,060 rows); 1 failed".
 QString SummaryLine(const JoinTotals& totals);
 
 /// "tessaly-join: PATH: reason", or "tessaly-join: reason" for a failure about no file, as a
 /// line.
 QString FailureLine(const QString& path, const QString& reason);
+
+/// "tessaly-join: 298 files not joined: a.ods, b.ods, c.ods and 295 more", as a line.
+QString NotJoinedLine(const QStringList& paths);
 
 /// Prints the failures of a command on the console: one line each, "tessaly-join: reason";
 /// in full, as the window's error report shows them, when `Full`; or not at all when the run's

@@ -25,7 +25,7 @@ namespace {
 // The suite writes only into a folder that no one else can enter, so that nothing planted beside
 // the output can turn its write elsewhere; the output is then put in place by us, in one step.
 void SaveOutput(DocumentStore& store, const SuiteRef& document, const ExportFormat& format,
-                const QString& output) {
+                const QString& output, OutputGate* gate) {
     QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/tessaly-join-XXXXXX"));
     if (!privateFolder.isValid()) {
         throw RunTimeError(QStringLiteral("cannot make a private folder in %1: %2")
@@ -33,7 +33,29 @@ void SaveOutput(DocumentStore& store, const SuiteRef& document, const ExportForm
     }
     const QString saved = privateFolder.filePath(QFileInfo(output).fileName());
     store.storeToURL(document, FileUrlFromPath(saved), format.FilterName, format.FilterOptions);
-    PlaceOutputFile(saved, output);
+    PlaceOutputFile(saved, output, gate);
+}
+
+// Why the joined sheet does not fit in a file of the output's format; empty when it does. The
+// suite's own filter would drop what does not fit without a word.
+QString DoesNotFit(OfficeSuite& suite, const SuiteRef& document, const ExportFormat& format,
+                   const QString& output) {
+    if (format.MaxRows == 0 && format.MaxColumns == 0) return {};
+    const SuiteRef sheet = suite.getByIndex(suite.Sheets(document), 0);
+    const SuiteRef cursor =
+        suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
+    suite.GotoEndOfUsedArea(cursor, true);
+    const CellRangeAddress used = suite.RangeAddress(cursor);
+    const qint64 rows = qint64(used.EndRow) + 1;
+    const qint64 columns = qint64(used.EndColumn) + 1;
+    if (rows <= format.MaxRows && columns <= format.MaxColumns) return {};
+    return QStringLiteral(
+               "the joined sheet has %1 and %2, and a .%3 file holds at most %4 rows and %5 "
+               "columns; write a .xlsx or .ods file instead (1,048,576 rows and 16,384 columns), "
+               "or .csv")
+        .arg(Counted(rows, "row", "rows"), Counted(columns, "column", "columns"),
+             QFileInfo(output).suffix().toLower(), WithThousands(format.MaxRows),
+             WithThousands(format.MaxColumns));
 }
 
 void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {
@@ -74,10 +96,44 @@ void TakeOutcomes(const JoinResult& result, const RunFiles& runFiles, CommandRec
     }
 }
 
+// Why a run's joined document is not to be saved as the output; empty when it is.
+QString NotToSave(OfficeSuite& suite, const JoinResult& result, const JoinArguments& job) {
+    if (!result.TargetDocument) return QStringLiteral("no joined document was made");
+    if (result.Ended) return QStringLiteral("the join stopped before its end");
+    if (!result.ShapingFailure.isEmpty()) {
+        return QStringLiteral("the joined sheet could not be shaped as asked: %1")
+            .arg(result.ShapingFailure);
+    }
+    // A document with no row of the inputs would look like a result; an OUTPUT from an earlier
+    // run is worth more.
+    if (result.Blocks.empty()) {
+        return result.BlocksPasted > 0 && (job.Shaping.SkipRows > 0 || job.Shaping.HeaderRows > 0)
+                   ? QStringLiteral("--skip-rows and --header-rows left no row to join")
+                   : QStringLiteral("nothing could be joined");
+    }
+    try {
+        return DoesNotFit(suite, result.TargetDocument, job.Format, job.Output);
+    } catch (const RunTimeError& e) {
+        return QStringLiteral("the size of the joined sheet could not be read: %1")
+            .arg(e.Description());
+    }
+}
+
+// Nothing was written: what the files brought is in no output, and the record says so.
+void NothingWrittenOf(CommandRecord& record, const QString& reason) {
+    for (InputOutcome& file : record.Files) {
+        if (file.Result != InputOutcome::Status::Joined) continue;
+        file.Result = InputOutcome::Status::Failed;
+        file.Error = QStringLiteral("nothing was written: %1").arg(reason);
+        file.Blocks.clear();
+    }
+    record.Written.clear();
+}
+
 // Joins the command's files that are there and puts the joined document in place as its
 // output; gives the exit code.
 int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& job,
-                const RunFiles& runFiles, CommandRecord& record, QTextStream& out,
+                const RunFiles& runFiles, CommandRecord& record, OutputGate* gate, QTextStream& out,
                 QTextStream& err) {
     QStringList paths;
     for (const std::size_t index : runFiles) paths << record.Files[index].Path;
@@ -93,40 +149,37 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& j
                             .Shaping = &job.Shaping});
     const JoinResult result = run.Run();
     TakeOutcomes(result, runFiles, record);
-    err << SummaryLine(TotalsOf(record)) << '\n';
-    if (!result.TargetDocument) {
-        err << "tessaly-join: no joined document was made; " << job.Output
-            << " is left as it was\n";
-        return JoinExit::NothingWritten;
-    }
-    // A run that stopped half way, or joined nothing at all, would write a document that looks
-    // like a result; an OUTPUT from an earlier run is worth more.
-    if (result.Ended || result.BlocksPasted == 0) {
-        for (const QString& path : result.NotJoined())
-            err << "tessaly-join: not joined: " << path << "\n";
-        err << "tessaly-join: "
-            << (result.Ended ? "the join stopped before its end" : "nothing could be joined")
-            << "; nothing was written, " << job.Output << " is left as it was\n";
-        // A run that ended lost its suite or its document: there is nothing left to close.
-        if (!result.Ended) CloseJoined(suite, result.TargetDocument);
-        return JoinExit::NothingWritten;
-    }
 
-    int exitCode = result.Failures == 0 && !someMissing ? JoinExit::Joined : JoinExit::StepsFailed;
-    try {
-        SaveOutput(store, result.TargetDocument, job.Format, job.Output);
-        record.Written = job.Output;
-        out << job.Output << "\n";
-    } catch (const RunTimeError& e) {
-        err << "tessaly-join: could not save " << job.Output << ": " << e.Description() << "\n";
-        exitCode = JoinExit::NothingWritten;
+    QString notWritten = NotToSave(suite, result, job);
+    if (notWritten.isEmpty()) {
+        try {
+            SaveOutput(store, result.TargetDocument, job.Format, job.Output, gate);
+            record.Written = job.Output;
+        } catch (const RunTimeError& e) {
+            notWritten = QStringLiteral("could not save %1: %2")
+                             .arg(ShellQuoted(job.Output), e.Description());
+        }
     }
-    CloseJoined(suite, result.TargetDocument);
-    return exitCode;
+    // A run that ended lost its suite or its document: there is nothing left to close.
+    if (result.TargetDocument && !result.Ended) CloseJoined(suite, result.TargetDocument);
+    if (!notWritten.isEmpty()) NothingWrittenOf(record, notWritten);
+    err << SummaryLine(TotalsOf(record)) << '\n';
+    if (notWritten.isEmpty()) {
+        if (job.Report != QLatin1String("-")) {
+            out << ShellQuoted(job.Output) << "\n";
+            out.flush();
+        }
+        return result.Failures == 0 && !someMissing ? JoinExit::Joined : JoinExit::StepsFailed;
+    }
+    if (result.Ended && !result.NotJoined().isEmpty()) err << NotJoinedLine(result.NotJoined());
+    err << "tessaly-join: " << notWritten << "; nothing was written, " << ShellQuoted(job.Output)
+        << " is left as it was\n";
+    return JoinExit::NothingWritten;
 }
 
 // Tells of the inputs that are not there and leaves them out; joins the others.
-int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out, QTextStream& err) {
+int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate, QTextStream& out,
+              QTextStream& err) {
     RunFiles runFiles;
     for (const QString& path : job.Files) {
         InputOutcome file{.Position = int(record.Files.size()) + 1, .Path = path};
@@ -142,8 +195,8 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out,
     err.flush();
     if (runFiles.empty()) {
         err << SummaryLine(TotalsOf(record)) << '\n'
-            << "tessaly-join: nothing could be joined; nothing was written, " << job.Output
-            << " is left as it was\n";
+            << "tessaly-join: nothing could be joined; nothing was written, "
+            << ShellQuoted(job.Output) << " is left as it was\n";
         return JoinExit::NothingWritten;
     }
 
@@ -158,7 +211,7 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out,
                 QStringLiteral("cannot reach LibreOffice: %1").arg(e.Description()));
         return JoinExit::NothingWritten;
     }
-    const int exitCode = JoinAndSave(suite, suite, job, runFiles, record, out, err);
+    const int exitCode = JoinAndSave(suite, suite, job, runFiles, record, gate, out, err);
     session->Shutdown();
     return exitCode;
 }
@@ -174,7 +227,7 @@ int ListInputs(const JoinArguments& parsed, ErrorReport& report, QTextStream& ou
             err << FailureLine(path, missing);
             exitCode = JoinExit::StepsFailed;
         } else {
-            out << path << '\n';
+            out << ShellQuoted(path) << '\n';
         }
     }
     return exitCode;
@@ -182,7 +235,8 @@ int ListInputs(const JoinArguments& parsed, ErrorReport& report, QTextStream& ou
 
 }  // namespace
 
-int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& err,
+                   OutputGate* gate) {
     QElapsedTimer clock;
     clock.start();
     JoinArguments job = ParseJoinArguments(arguments);
@@ -205,11 +259,11 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
 
     CommandRecord record;
-    int exitCode = JoinFiles(job, record, out, err);
+    int exitCode = JoinFiles(job, record, gate, out, err);
     if (!job.Report.isEmpty()) {
         const QByteArray json = ReportJson(record, QFileInfo(job.Output).suffix().toLower(),
                                            double(clock.elapsed()) / 1000.0);
-        if (!WriteReport(job.Report, json, err) && exitCode == JoinExit::Joined)
+        if (!WriteReport(job.Report, json, job.Output, out, err) && exitCode == JoinExit::Joined)
             exitCode = JoinExit::StepsFailed;
     }
     return exitCode;

@@ -25,11 +25,14 @@ QString JoinUsage() {
         "  -e, --extension EXT    the extension of the files taken from input folders\n"
         "                         (default ods; * for every file; a leading dot is accepted)\n"
         "      --sheets LIST      the sheets taken from each file: comma-separated numbers\n"
-        "                         counting from 1, ranges (2-4) and name patterns with * and ?,\n"
-        "                         case ignored (default: every sheet)\n"
+        "                         counting from 1, ranges (2-4), name patterns with * and ?,\n"
+        "                         and names in double quotes, taken as they are, commas and\n"
+        "                         all: --sheets '\"2024-01\",\"North, South\"' (a quote within\n"
+        "                         a name is written \"\"); case ignored (default: every sheet)\n"
         "      --skip-rows N      drop the first N rows of every sheet (title lines)\n"
         "      --header-rows N    after those, the first N rows of every sheet are its header:\n"
         "                         kept from the first sheet, dropped from every later one\n"
+        "                         (N is a whole number from 0 to 1,048,576, a sheet's rows)\n"
         "      --match-columns    with --header-rows: each column goes under the first sheet's\n"
         "                         column of the same header (trimmed, case ignored); a header\n"
         "                         not seen before adds a column at the right\n"
@@ -42,7 +45,9 @@ QString JoinUsage() {
         "                         above), name, natural (\"2\" before \"10\") or mtime\n"
         "                         (oldest first)\n"
         "      --list             print the files to join, in order, and join nothing\n"
-        "      --report FILE      write what became of each file to FILE, as JSON\n"
+        "      --report FILE      write what became of each file to FILE, as JSON (- for\n"
+        "                         standard output); never through a link, nor over anything\n"
+        "                         but a regular file of yours, nor over OUTPUT\n"
         "  -q, --quiet            no progress lines\n"
         "      --verbose          the full error report of each failure\n"
         "      --visible          use your own LibreOffice, with its windows, instead of a\n"
@@ -53,8 +58,11 @@ QString JoinUsage() {
         "Progress, failures and the closing summary go to standard error; the output's path is\n"
         "printed on standard output once it is written.\n"
         "Exit status: 0 all joined; 1 written, but some files or steps failed; 2 bad command\n"
-        "line; 3 nothing written (LibreOffice unreachable or gone away, nothing joined, or the\n"
-        "save failed; an existing OUTPUT is left as it was); 128+N interrupted by signal N.\n"
+        "line; 3 nothing written (LibreOffice unreachable or gone away, nothing joined, no row\n"
+        "left, a shaping asked for that could not be done, a sheet too large for OUTPUT's\n"
+        "format, such as .xls with its 65,536 rows and 256 columns, or the save failed; an\n"
+        "existing OUTPUT is left as it was); 128+N interrupted by signal N (OUTPUT left as it\n"
+        "was).\n"
         "With --list: 0, or 1 when an input does not exist.\n");
 }
 
@@ -161,13 +169,16 @@ OptionWords SplitOptions(const QStringList& arguments) {
     return words;
 }
 
-// A count of rows: a whole number, 0 or more.
+// More rows than a sheet has would only mean every row; bounded, no sum of counts can overflow.
+constexpr int SheetRows = 1048576;
+
+// A count of rows: a whole number from 0 to a sheet's rows.
 std::optional<int> RowCount(const QString& text) {
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     bool ok = false;
-    const int count = text.toInt(&ok);
-    if (!digits.match(text).hasMatch() || !ok) return std::nullopt;
-    return count;
+    const qint64 count = text.toLongLong(&ok);
+    if (!digits.match(text).hasMatch() || !ok || count > SheetRows) return std::nullopt;
+    return int(count);
 }
 
 }  // namespace
@@ -214,8 +225,10 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
         if (!words.Has(name)) continue;
         const std::optional<int> rows = RowCount(words.Value(name));
         if (!rows) {
-            return fail(QStringLiteral("--%1 needs a whole number of rows, 0 or more, not '%2'")
-                            .arg(QLatin1String(name), words.Value(name)));
+            return fail(
+                QStringLiteral("--%1 needs a whole number of rows from 0 to 1,048,576 (the rows "
+                               "of a sheet), not '%2'")
+                    .arg(QLatin1String(name), words.Value(name)));
         }
         *count = *rows;
     }
@@ -255,7 +268,10 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
     }
     if (words.Has("report")) {
         if (words.Value("report").isEmpty()) return fail(QStringLiteral("--report needs a file"));
-        parsed.Report = QFileInfo(words.Value("report")).absoluteFilePath();
+        const QString report = words.Value("report");
+        // "-" is standard output; "./-" names a file so called.
+        parsed.Report =
+            report == QLatin1String("-") ? report : QFileInfo(report).absoluteFilePath();
     }
 
     if (!parsed.List && parsed.Output.isEmpty())
@@ -289,7 +305,8 @@ QString UnwritableFolder(const QString& file) {
 QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
     if (!arguments.Error.isEmpty()) return arguments.Error;
     const QString& output = arguments.Output;
-    const QString& reportFile = arguments.Report;
+    const QString reportFile =
+        arguments.Report == QLatin1String("-") ? QString() : arguments.Report;
     arguments.Format = ExportFormatFor(output);
     if (arguments.Format.FilterName.isEmpty()) {
         return QStringLiteral(
@@ -319,6 +336,8 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
             return unwritable;
         if (QFileInfo(reportFile).isDir())
             return QStringLiteral("the report %1 is a folder").arg(reportFile);
+        if (const QString problem = ReportTargetProblem(reportFile, output); !problem.isEmpty())
+            return problem;
     }
     if (arguments.Visible && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {

@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
+
+#include "base/RunTimeError.h"
+#include "tools/tessaly-join/OutputFile.h"
 
 namespace tessaly {
 
@@ -79,13 +81,21 @@ QByteArray ReportJson(const CommandRecord& record, const QString& format, double
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 
-// Writes the report in one step, so that a reader never sees half of one; false when it cannot.
-bool WriteReport(const QString& path, const QByteArray& json, QTextStream& err) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit())
+bool WriteReport(const QString& path, const QByteArray& json, const QString& output,
+                 QTextStream& out, QTextStream& err) {
+    if (path == QLatin1String("-")) {
+        out << QString::fromUtf8(json);
+        out.flush();
         return true;
-    err << "tessaly-join: cannot write the report " << path << ": " << file.errorString() << "\n";
-    return false;
+    }
+    try {
+        PlaceReportFile(json, path, output);
+        return true;
+    } catch (const RunTimeError& e) {
+        err << "tessaly-join: cannot write the report " << ShellQuoted(path) << ": "
+            << e.Description() << "\n";
+        return false;
+    }
 }
 
 }  // namespace tessaly

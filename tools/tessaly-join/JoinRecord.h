@@ -24,8 +24,10 @@ JoinTotals TotalsOf(const CommandRecord& record);
 /// the command took.
 QByteArray ReportJson(const CommandRecord& record, const QString& format, double seconds);
 
-/// Writes the report in one step, so that a reader never sees half of one; false, said on
-/// `err`, when it cannot.
-bool WriteReport(const QString& path, const QByteArray& json, QTextStream& err);
+/// Writes the report in one step, so that a reader never sees half of one, never through a link
+/// nor over anything but a regular file of ours or over `output`; to `out` when `path` is "-".
+/// False, said on `err`, when it cannot.
+bool WriteReport(const QString& path, const QByteArray& json, const QString& output,
+                 QTextStream& out, QTextStream& err);
 
 }  // namespace tessaly

@@ -21,7 +21,8 @@ ExportFormat ExportFormatFor(const QString& outputPath) {
     if (extension == QLatin1String("fods"))
         return {QStringLiteral("OpenDocument Spreadsheet Flat XML"), {}};
     if (extension == QLatin1String("xlsx")) return {QStringLiteral("Calc MS Excel 2007 XML"), {}};
-    if (extension == QLatin1String("xls")) return {QStringLiteral("MS Excel 97"), {}};
+    if (extension == QLatin1String("xls"))
+        return {.FilterName = QStringLiteral("MS Excel 97"), .MaxRows = 65536, .MaxColumns = 256};
     // Comma separated, double quotes around text, UTF-8.
     if (extension == QLatin1String("csv"))
         return {QStringLiteral("Text - txt - csv (StarCalc)"), QStringLiteral("44,34,76,1")};
@@ -164,7 +165,54 @@ void FileBeside::RenameOnto(const QString& target) {
     }
 }
 
-void PlaceOutputFile(const QString& savedFile, const QString& output) {
+namespace {
+
+// Fills a new file of ours beside `target` by `write`, then puts it in place as `target`, through
+// `gate` when given.
+void PlaceFile(const QString& target, const std::function<void(FileBeside&)>& write,
+               OutputGate* gate) {
+    const mode_t mode = ModeForOutput(target);
+    FileBeside temporary(target);
+    write(temporary);
+    if (::fsync(temporary.Descriptor()) != 0) {
+        throw RunTimeError(
+            QStringLiteral("cannot write %1: %2").arg(temporary.Path(), SystemMessage(errno)));
+    }
+    if (::fchmod(temporary.Descriptor(), mode) != 0) {
+        throw RunTimeError(QStringLiteral("cannot set the permissions of %1: %2")
+                               .arg(temporary.Path(), SystemMessage(errno)));
+    }
+    if (!gate) {
+        temporary.RenameOnto(target);
+    } else if (!gate->Replace([&] { temporary.RenameOnto(target); })) {
+        throw RunTimeError(QStringLiteral("interrupted before it was replaced"));
+    }
+    SyncFolder(QFileInfo(target).absolutePath());
+}
+
+}  // namespace
+
+bool OutputGate::Interrupt(int signal) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (replaced_) return true;
+    if (signal_ == 0) signal_ = signal;
+    return false;
+}
+
+bool OutputGate::Replace(const std::function<void()>& replace) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (signal_ != 0) return false;
+    replace();
+    replaced_ = true;
+    return true;
+}
+
+bool OutputGate::Replaced() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return replaced_;
+}
+
+void PlaceOutputFile(const QString& savedFile, const QString& output, OutputGate* gate) {
     const OpenFile saved(
         ::open(QFile::encodeName(savedFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st {};
@@ -176,20 +224,40 @@ void PlaceOutputFile(const QString& savedFile, const QString& output) {
         throw RunTimeError(
             QStringLiteral("the saved file %1 is not a regular file").arg(savedFile));
     }
-    const mode_t mode = ModeForOutput(output);
+    PlaceFile(
+        output,
+        [&](FileBeside& temporary) {
+            CopyAll(saved.Get(), savedFile, temporary.Descriptor(), temporary.Path());
+        },
+        gate);
+}
 
-    FileBeside temporary(output);
-    CopyAll(saved.Get(), savedFile, temporary.Descriptor(), temporary.Path());
-    if (::fsync(temporary.Descriptor()) != 0) {
-        throw RunTimeError(
-            QStringLiteral("cannot write %1: %2").arg(temporary.Path(), SystemMessage(errno)));
+QString ReportTargetProblem(const QString& report, const QString& output) {
+    struct stat there {};
+    if (::lstat(QFile::encodeName(report).constData(), &there) != 0) return {};
+    if (!S_ISREG(there.st_mode) || there.st_uid != ::geteuid()) {
+        return QStringLiteral(
+                   "the report %1 is there and is no regular file of yours (a link, a device, a "
+                   "pipe or another user's file); choose another report file")
+            .arg(report);
     }
-    if (::fchmod(temporary.Descriptor(), mode) != 0) {
-        throw RunTimeError(QStringLiteral("cannot set the permissions of %1: %2")
-                               .arg(temporary.Path(), SystemMessage(errno)));
+    struct stat written {};
+    if (::stat(QFile::encodeName(output).constData(), &written) == 0 &&
+        written.st_dev == there.st_dev && written.st_ino == there.st_ino) {
+        return QStringLiteral("the report %1 is also the output").arg(report);
     }
-    temporary.RenameOnto(output);
-    SyncFolder(QFileInfo(output).absolutePath());
+    return {};
+}
+
+void PlaceReportFile(const QByteArray& bytes, const QString& report, const QString& output) {
+    if (const QString problem = ReportTargetProblem(report, output); !problem.isEmpty())
+        throw RunTimeError(problem);
+    PlaceFile(
+        report,
+        [&](FileBeside& temporary) {
+            WriteAll(temporary.Descriptor(), bytes.constData(), bytes.size(), temporary.Path());
+        },
+        nullptr);
 }
 
 }  // namespace tessaly
