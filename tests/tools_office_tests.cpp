@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackServer.h"
@@ -447,6 +448,36 @@ TEST_F(JoinProgram, ListsTheFilesInJoinOrderWithoutASuite) {
         QStringList({tree + "/m10.ods", tree + "/M9.ods", tree + "/sub/m1.ods", a_}).join('\n') +
             '\n');
     EXPECT_TRUE(scan.Err.isEmpty()) << scan.Err.toStdString();
+}
+
+TEST_F(JoinProgram, PartsOfAFolderThatCannotBeJoinedAreToldAndFail) {
+    const QString tree = folder_.filePath("tree");
+    QDir().mkpath(tree);
+    ASSERT_TRUE(QFile::copy(a_, tree + "/a.ods"));
+    ASSERT_EQ(symlink("/", QFile::encodeName(tree + "/root").constData()), 0);
+    const QByteArray untextual = QFile::encodeName(tree) + "/caf\xE9.ods";
+    const int fd = ::open(untextual.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // The temporary folder cannot remove what it cannot name.
+    const std::unique_ptr<const char, int (*)(const char*)> removed(untextual.constData(),
+                                                                    ::unlink);
+    const QString linkLine =
+        "tessaly-join: " + tree + "/root: a link to /, outside the folder given; not followed\n";
+    const QString nameLine = "tessaly-join: " + tree +
+                             "/caf\\xE9.ods: its name is no UTF-8 text; rename it to take it\n";
+
+    const Outcome listed = Run({"--list", tree});
+    EXPECT_EQ(listed.ExitCode, 1) << listed.Err.toStdString();
+    EXPECT_EQ(listed.Out, tree + "/a.ods\n");
+    EXPECT_EQ(listed.Err, linkLine + nameLine);
+
+    const QString output = folder_.filePath("out.ods");
+    const Outcome joined = Run({"-q", "-o", output, tree});
+    EXPECT_EQ(joined.ExitCode, 1) << joined.Err.toStdString();
+    EXPECT_TRUE(joined.Err.startsWith(linkLine + nameLine)) << joined.Err.toStdString();
+    EXPECT_TRUE(joined.Err.contains("joined 1 of 3 files (2 sheets, 3 rows); 2 failed"))
+        << joined.Err.toStdString();
 }
 
 // Three small files as people keep them: a title line, a header line, the data below, a

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "base/ReportLocations.h"
+#include "tests/support/FakeFileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/Recorders.h"
@@ -197,6 +198,30 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     EXPECT_EQ(parsed.Extension, "*");
     EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"})
                      .Error.isEmpty());
+}
+
+TEST(JoinArguments, PartsOfFoldersThatCannotBeReadStandAmongTheFilesAndSayWhy) {
+    FakeFileSystem files;
+    files.Add({"/in/a.ods", "/in/closed/c.ods", "/in/z.ods", "/shut/s.ods", "/file.ods"});
+    files.Fail(FakeFileSystem::Read::SubFolderNames, "/in/closed", PermissionDenied);
+    files.Fail(FakeFileSystem::Read::SubFolderNames, "/shut", PermissionDenied);
+    RecordingReport report;
+    LeftOutParts leftOut;
+
+    // Sorted with the files of their folder, as the files they hide would have been.
+    EXPECT_EQ(ExpandInputs({"/shut", "/in", "/file.ods"}, "ods", report, FolderOrder::Name,
+                           &leftOut, &files),
+              (QStringList{"/shut", "/in/a.ods", "/in/closed", "/in/z.ods", "/file.ods"}));
+    EXPECT_EQ(leftOut, (LeftOutParts{
+                           {"/in/closed", "cannot be read (Failure 70 on /in/closed/)"},
+                           {"/shut", "cannot be read (Failure 70 on /shut/)"},
+                       }));
+    EXPECT_TRUE(report.Reports.empty());
+
+    // Without anyone to take them, they are reported.
+    EXPECT_EQ(ExpandInputs({"/in"}, "ods", report, FolderOrder::Scan, nullptr, &files),
+              (QStringList{"/in/a.ods", "/in/z.ods"}));
+    EXPECT_EQ(report.Steps(), std::vector<int>{118});
 }
 
 TEST(CompareNatural, CountsRunsOfDigitsAsNumbersAndIgnoresCase) {

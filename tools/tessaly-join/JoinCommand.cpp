@@ -45,8 +45,9 @@ void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {
 }
 
 // Why an input cannot be given to the suite at all; empty when it is there to try.
-QString MissingReason(const QString& path) {
+QString MissingReason(const QString& path, const LeftOutParts& leftOut) {
     if (path.isEmpty()) return QStringLiteral("an empty argument is no file name");
+    if (const auto found = leftOut.find(path); found != leftOut.end()) return found->second;
     if (!QFileInfo::exists(path)) return QStringLiteral("not found");
     return {};
 }
@@ -130,7 +131,7 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out,
     RunFiles runFiles;
     for (const QString& path : job.Files) {
         InputOutcome file{.Position = int(record.Files.size()) + 1, .Path = path};
-        if (const QString missing = MissingReason(path); !missing.isEmpty()) {
+        if (const QString missing = MissingReason(path, job.LeftOut); !missing.isEmpty()) {
             file.Result = InputOutcome::Status::Failed;
             file.Error = missing;
             err << FailureLine(path, missing);
@@ -163,14 +164,15 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out,
     return exitCode;
 }
 
-// --list: the files to join, in order, on standard output; those that are not there on
-// standard error.
+// --list: the files to join, in order, on standard output; those that are not there or cannot
+// be joined on standard error.
 int ListInputs(const JoinArguments& parsed, ErrorReport& report, QTextStream& out,
                QTextStream& err) {
     int exitCode = JoinExit::Joined;
+    LeftOutParts leftOut;
     for (const QString& path :
-         ExpandInputs(parsed.Inputs, parsed.Extension, report, parsed.Order)) {
-        if (const QString missing = MissingReason(path); !missing.isEmpty()) {
+         ExpandInputs(parsed.Inputs, parsed.Extension, report, parsed.Order, &leftOut)) {
+        if (const QString missing = MissingReason(path, leftOut); !missing.isEmpty()) {
             err << FailureLine(path, missing);
             exitCode = JoinExit::StepsFailed;
         } else {

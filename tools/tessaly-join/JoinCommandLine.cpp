@@ -296,7 +296,8 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
                    "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
             .arg(output);
     }
-    arguments.Files = ExpandInputs(arguments.Inputs, arguments.Extension, report, arguments.Order);
+    arguments.Files = ExpandInputs(arguments.Inputs, arguments.Extension, report, arguments.Order,
+                                   &arguments.LeftOut);
     if (arguments.Files.isEmpty()) {
         return QStringLiteral("no files to join: the input folders hold no *.%1 files")
             .arg(arguments.Extension);

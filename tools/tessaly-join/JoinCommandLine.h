@@ -38,6 +38,8 @@ struct JoinArguments {
     // Once checked:
     QStringList Files;    // the files to join: the inputs, each folder replaced by its files
     ExportFormat Format;  // OUTPUT's, by its extension
+    // The parts of input folders among the files that cannot be joined.
+    LeftOutParts LeftOut;
 };
 
 /// Reads the options and inputs; an unusable command line sets `Error`.
