@@ -493,6 +493,106 @@ TEST_F(JoinOnLibreOffice, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNames
     }
 }
 
+TEST_F(JoinOnLibreOffice, MatchedColumnsTellRepeatedHeadersByOrderAndMergedGroupsBySpan) {
+    struct Case {
+        const char* Name;
+        int HeaderRows;
+        std::vector<std::vector<SheetSpec>> Files;
+        Rows Expected;
+    };
+    const Case cases[] = {
+        {"a header that repeats, matched by order; one more occurrence adds a column",
+         1,
+         {{{"S",
+            {{"A1", "Name"},
+             {"B1", "Value"},
+             {"C1", "Value"},
+             {"A2", "a"},
+             {"B2", "1"},
+             {"C2", "2"}}}},
+          {{"S",
+            {{"A1", "Name"},
+             {"B1", "Value"},
+             {"C1", "Value"},
+             {"A2", "b"},
+             {"B2", "3"},
+             {"C2", "4"}}}},
+          {{"S",
+            {{"A1", "Value"},
+             {"B1", "Name"},
+             {"C1", "Value"},
+             {"D1", "Value"},
+             {"A2", "5"},
+             {"B2", "c"},
+             {"C2", "6"},
+             {"D2", "7"}}}}},
+         {{"Name", "Value", "Value", "Value"},
+          {"a", "1", "2", ""},
+          {"b", "3", "4", ""},
+          {"c", "5", "6", "7"}}},
+        {"groups in merged cells over the same sub-headers, in another order",
+         2,
+         {{{"S",
+            {{"B1", "Sales"},
+             {"D1", "Cost"},
+             {"A2", "Item"},
+             {"B2", "Q1"},
+             {"C2", "Q2"},
+             {"D2", "Q1"},
+             {"E2", "Q2"},
+             {"A3", "pen"},
+             {"B3", "1"},
+             {"C3", "2"},
+             {"D3", "3"},
+             {"E3", "4"}},
+            {},
+            {"B1:C1", "D1:E1"}}},
+          {{"S",
+            {{"B1", "Cost"},
+             {"D1", "Sales"},
+             {"A2", "Item"},
+             {"B2", "Q1"},
+             {"C2", "Q2"},
+             {"D2", "Q1"},
+             {"E2", "Q2"},
+             {"A3", "ink"},
+             {"B3", "30"},
+             {"C3", "40"},
+             {"D3", "10"},
+             {"E3", "20"}},
+            {},
+            {"B1:C1", "D1:E1"}}}},
+         {{"", "Sales", "", "Cost", ""},
+          {"Item", "Q1", "Q2", "Q1", "Q2"},
+          {"pen", "1", "2", "3", "4"},
+          {"ink", "10", "20", "30", "40"}}},
+    };
+    UnoOfficeSuite suite(TestSession());
+    for (const Case& c : cases) {
+        ShapingOptions shaping;
+        shaping.HeaderRows = c.HeaderRows;
+        shaping.MatchColumns = true;
+        QStringList paths;
+        for (std::size_t i = 0; i < c.Files.size(); ++i)
+            paths << Write(QStringLiteral("matched%1.ods").arg(i), c.Files[i]);
+        for (const bool byMover : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (byMover ? ", by the mover" : ", by the cursor"));
+            list_.Clear();
+            for (const QString& p : paths) list_.Append(p);
+            const JoinResult result =
+                JoinRun(suite, window_, report_,
+                        JoinOptions{
+                            .HiddenDocuments = true, .UseSheetMover = byMover, .Shaping = &shaping})
+                    .Run();
+            const auto document = UnoObjectOf(result.TargetDocument);
+            ASSERT_TRUE(document.is());
+            EXPECT_EQ(SheetContents(document), c.Expected);
+            CloseDocument(document);
+            EXPECT_TRUE(report_.Reports.empty());
+        }
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ValuesOnlyLeavesValuesWithTheirFormats) {
     const QString path =
         Write("formulas.ods", {{"S", {{"A1", "0.5"}, {"B1", "=A1*2"}}, {{"B1", "0.00%"}}}});
