@@ -154,6 +154,32 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
     }
 }
 
+TEST(JoinArguments, EncodingNamesACharacterSetLibreOfficeReads) {
+    const std::pair<const char*, bool> cases[] = {
+        {"windows-1251", true},
+        {"ISO-8859-2", true},
+        {"koi8-r", true},
+        {"Shift_JIS", true},
+        {"UTF-8", true},
+        {"utf-16", true},
+        {"UTF-16LE", true},
+        // Without a mark the suite reads UTF-16 in little-endian order only, UTF-32 not at all.
+        {"UTF-16BE", false},
+        {"UTF-32", false},
+        {"no-such-set", false},
+        {"", false},
+    };
+    for (const auto& [name, known] : cases) {
+        SCOPED_TRACE(name);
+        const JoinArguments parsed =
+            ParseJoinArguments({"tessaly-join", "--encoding", name, "-o", "/o.ods", "/a.csv"});
+        EXPECT_EQ(parsed.Error.isEmpty(), known) << parsed.Error.toStdString();
+        if (known) {
+            EXPECT_EQ(parsed.TextEncoding, name);
+        }
+    }
+}
+
 TEST(JoinArguments, FormatFollowsTheExtension) {
     EXPECT_EQ(ExportFormatFor("/x/r.ods").FilterName, "calc8");
     EXPECT_EQ(ExportFormatFor("/x/r.XLSX").FilterName, "Calc MS Excel 2007 XML");

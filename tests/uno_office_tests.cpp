@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -17,6 +18,7 @@
 
 #include "engine/JoinRun.h"
 #include "engine/JoinShaping.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/Processes.h"
@@ -30,6 +32,10 @@ using namespace tessaly::test;
 namespace {
 
 using Rows = std::vector<QStringList>;
+
+QByteArray Encoded(QStringConverter::Encoding encoding, const QString& text) {
+    return QStringEncoder(encoding)(text);
+}
 
 class JoinOnLibreOffice : public testing::Test {
 protected:
@@ -190,6 +196,8 @@ TEST_F(JoinOnLibreOffice, TextTablesAreReadInTheirEncodingAndSeparator) {
         Rows Expected;
     };
     const Rows nameCity = {{"Name", "City"}, {"Åsa", "Malmö"}};
+    const QString unicodeText = QStringLiteral("Name\tCity\r\nΑθήνα\tМосква 😀\r\n");
+    const Rows unicode = {{"Name", "City"}, {"Αθήνα", "Москва 😀"}};
     const std::vector<Case> cases = {
         {"utf8.csv", "Name,City\n\xC3\x85sa,Malm\xC3\xB6\n", nameCity},
         {"bom.csv", "\xEF\xBB\xBFName,City\r\n\xC3\x85sa,Malm\xC3\xB6\r\n", nameCity},
@@ -199,6 +207,11 @@ TEST_F(JoinOnLibreOffice, TextTablesAreReadInTheirEncodingAndSeparator) {
         {"quoted.csv",
          "Name;City\n\"Lund; Sk\xC3\xA5ne\";\"1,5\"\n",
          {{"Name", "City"}, {"Lund; Skåne", "1,5"}}},
+        // "Unicode text", as spreadsheets save it: UTF-16 with its mark, in either byte order.
+        {"unicode-le.tsv", "\xFF\xFE" + Encoded(QStringConverter::Utf16LE, unicodeText), unicode},
+        {"unicode-be.csv",
+         "\xFE\xFF" + Encoded(QStringConverter::Utf16BE, QString(unicodeText).replace('\t', ';')),
+         unicode},
     };
     for (const Case& c : cases) {
         QFile file(Path(c.Name));
@@ -210,6 +223,49 @@ TEST_F(JoinOnLibreOffice, TextTablesAreReadInTheirEncodingAndSeparator) {
         EXPECT_EQ(Join({Path(c.Name)}), c.Expected) << c.Name;
     }
     EXPECT_TRUE(report_.Reports.empty());
+}
+
+TEST_F(JoinOnLibreOffice, TextTablesWithoutAMarkAreReadInTheCharacterSetGivenAndUtf32IsRefused) {
+    const QString cyrillic = Path("cyrillic.csv");
+    const QString unmarked = Path("unmarked-utf16.csv");
+    const QString utf32 = Path("utf32.csv");
+    const QString marked = Path("marked.csv");
+    const QString text = QStringLiteral("Город;Число\nМосква;1\n");
+    WriteBytes(cyrillic, "\xC3\xEE\xF0\xEE\xE4;\xD7\xE8\xF1\xEB\xEE\n\xCC\xEE\xF1\xEA\xE2\xE0;1\n");
+    WriteBytes(unmarked, Encoded(QStringConverter::Utf16LE, text));
+    WriteBytes(utf32, QByteArray("\xFF\xFE\x00\x00", 4) + Encoded(QStringConverter::Utf32LE, text));
+    // A mark says more than the name given.
+    WriteBytes(marked, "\xEF\xBB\xBF" + text.toUtf8());
+    const Rows expected = {{"Город", "Число"}, {"Москва", "1"}};
+
+    struct Case {
+        QString Encoding;
+        QString Path;
+    };
+    const Case cases[] = {
+        {"windows-1251", cyrillic}, {"UTF-16LE", unmarked}, {"windows-1251", marked}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        UnoOfficeSuite suite(TestSession());
+        suite.SetTextEncoding(c.Encoding);
+        const JoinResult result = JoinUnwatched(suite, {c.Path}, true);
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+        EXPECT_EQ(SheetContents(document), expected);
+        CloseDocument(document);
+        EXPECT_TRUE(report_.Reports.empty());
+    }
+
+    UnoOfficeSuite suite(TestSession());
+    const JoinResult result = JoinUnwatched(suite, {utf32, marked}, true);
+    ASSERT_EQ(result.Inputs.size(), 2u);
+    EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Failed);
+    EXPECT_EQ(result.Inputs[0].Error,
+              "it is UTF-32 text, which LibreOffice cannot read; save it as UTF-8");
+    const auto document = UnoObjectOf(result.TargetDocument);
+    ASSERT_TRUE(document.is());
+    EXPECT_EQ(SheetContents(document), expected);
+    CloseDocument(document);
 }
 
 TEST_F(JoinOnLibreOffice, FilesThatCannotBeJoinedAreReportedAndSkipped) {

@@ -164,7 +164,7 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
                                               const QString& targetFrameName,
                                               std::int16_t searchFlags,
                                               const PropertyValues& arguments) {
-    const FileOpening opening(url, arguments);
+    const FileOpening opening(url, arguments, textEncoding_);
     try {
         return Translate("loadComponentFromURL",
                          [&] { return opening.Load(desktop, targetFrameName, searchFlags); });

@@ -20,6 +20,9 @@ public:
 
     /// Whether the suite can be reached now (it is started if needed), and if not, why.
     SuitePresence Reachable();
+    /// The character set of the text tables without a byte-order mark that are opened from now
+    /// on (see SuiteReadsTextEncoding); empty to tell it from their bytes.
+    void SetTextEncoding(const QString& name) { textEncoding_ = name; }
 
     SuiteRef CreateServiceManager() override;
     SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) override;
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<RowCountCache> rowCounts_;
     // The sheet mover, once loaded into the suite.
     std::unique_ptr<SheetMover> sheetMover_;
+    QString textEncoding_;
 };
 
 }  // namespace tessaly

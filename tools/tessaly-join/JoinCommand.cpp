@@ -151,6 +151,7 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out,
     std::unique_ptr<PrivateProfile> profile;
     const auto session = std::make_shared<UnoSession>(SuiteFor(job.Visible, profile));
     UnoOfficeSuite suite(session);
+    suite.SetTextEncoding(job.TextEncoding);
     try {
         session->Context();
     } catch (const RunTimeError& e) {

@@ -32,6 +32,8 @@ struct JoinArguments {
     QString Extension = QStringLiteral("ods");  // of the files taken from input folders
     FolderOrder Order = FolderOrder::Scan;
     ShapingOptions Shaping;
+    // The character set of text tables without a byte-order mark; empty to tell from the bytes.
+    QString TextEncoding;
     QString Report;  // where the JSON report goes, absolute; empty for none
     QString Error;   // set when the command line is unusable
 
