@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -24,7 +26,10 @@
 #include "tests/support/Processes.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SheetReader.h"
+#include "uno/SheetMoverClient.h"
+#include "uno/SuitePipe.h"
 #include "uno/UnoOfficeSuite.h"
+#include "uno/sheetmover/SheetMoverProtocol.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -487,6 +492,109 @@ TEST_F(JoinOnLibreOffice, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
     CloseDocument(document);
     EXPECT_TRUE(report_.Reports.empty());
     session->Shutdown();
+}
+
+TEST(SheetMoverLibrary, IsLoadedOnlyWholeOfThisVersionAndWritableByNoOtherUser) {
+    QTemporaryDir folder;
+    const QByteArray built = ReadBytes(TESSALY_SHEET_MOVER);
+    ASSERT_FALSE(built.isEmpty());
+    const auto copy = [&](const QString& name, const QByteArray& bytes, mode_t mode = 0755) {
+        const QString path = folder.filePath(name);
+        WriteBytes(path, bytes);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
+    };
+    const QString open = folder.filePath("open");
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+
+    struct Case {
+        const char* Name;
+        QString Library;
+        QString Refusal;  // empty: loaded
+    };
+    std::vector<Case> cases = {
+        {"as built", copy("mover.so", built), {}},
+        {"writable by every user", copy("open-mover.so", built, 0666),
+         "it can be written by every user (mode 0666)"},
+        {"in a folder every user can write to", copy("open/mover.so", built),
+         "its folder " + QFileInfo(open).canonicalFilePath() +
+             " can be written by every user (mode 0777)"},
+        {"cut short", copy("cut.so", built.left(built.size() / 2)), "it is cut short"},
+        {"no library", copy("text.so", "not a library\n"), "it is no shared library"},
+        {"of an older version", TESSALY_OLDER_SHEET_MOVER, "it is of an older version"},
+    };
+    if (getuid() == 0) {
+        const QString others = copy("others.so", built);
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+        cases.push_back({"another user's", others, "it belongs to " + OwnerText(65534)});
+    }
+    const auto context = TestSession()->Context();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            EXPECT_TRUE(LoadSheetMover(context, c.Library).is());
+            EXPECT_TRUE(c.Refusal.isEmpty()) << "loaded";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.Description(), c.Refusal);
+        }
+    }
+}
+
+TEST(SheetMoverAnswer, IsOfThisVersionAndTellsOfEverySheetAskedFor) {
+    using css::beans::NamedValue;
+    using css::uno::Any;
+    using css::uno::Sequence;
+    namespace protocol = tessaly::sheetmover;
+    const auto named = [](const char* name, const Any& value) {
+        return NamedValue(rtl::OUString::createFromAscii(name), value);
+    };
+    // An answer of one pasted sheet, its version and the length of its sheets' lists given.
+    const auto answer = [&](sal_Int32 version, sal_Int32 sheets, sal_Int32 widths) {
+        std::vector<NamedValue> values = {
+            named(protocol::NextRow, Any(sal_Int32(3))),
+            named(protocol::BelowMergedCells, Any(sal_Int32(0))),
+            named(protocol::Full, Any(false)),
+            named(protocol::RowCount, Any(sal_Int32(1048576))),
+            named(protocol::Names, Any(Sequence<rtl::OUString>(sheets))),
+            named(protocol::ReachesOut, Any(false)),
+            named(protocol::ColumnWidths, Any(Sequence<Sequence<sal_Int32>>(widths))),
+        };
+        for (const char* list :
+             {protocol::EndColumns, protocol::EndRows, protocol::Rows, protocol::Outcomes,
+              protocol::NotJoined, protocol::Uncalculated, protocol::Dates, protocol::Drawings}) {
+            values.push_back(named(list, Any(Sequence<sal_Int32>(sheets))));
+        }
+        if (version > 0) values.push_back(named(protocol::Version, Any(version)));
+        return Sequence<NamedValue>(values.data(), sal_Int32(values.size()));
+    };
+    const int current = protocol::ProtocolVersion;
+    struct Case {
+        const char* Name;
+        Sequence<NamedValue> Answer;
+        QString Failure;  // empty: read
+    };
+    const Case cases[] = {
+        {"whole", answer(current, 1, 1), {}},
+        {"no version", answer(0, 1, 1), "The sheet mover's answer lacks Version"},
+        {"another version", answer(current + 1, 1, 1),
+         QString("it is of another version (%1, where this program needs %2)")
+             .arg(current + 1)
+             .arg(current)},
+        {"every sheet where one was asked for", answer(current, 3, 3),
+         "The sheet mover told of 3 sheets where 1 were asked for"},
+        {"a list too short", answer(current, 1, 0),
+         "The sheet mover's answer does not tell of every sheet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            EXPECT_EQ(ReadSheetMoverAnswer(c.Answer, 1).Sheets.size(), 1u);
+            EXPECT_TRUE(c.Failure.isEmpty()) << "read";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.Description(), c.Failure);
+        }
+    }
 }
 
 TEST_F(JoinOnLibreOffice, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) {

@@ -78,6 +78,9 @@ public:
     /// Only in our private suite, and only when the settings name the sheet mover library,
     /// which is then loaded into the suite on first use (registered nowhere).
     bool HasSheetMover() override;
+    /// Why the sheet mover that this private suite would take is not used (not found, refused,
+    /// not loaded, of another version), once HasSheetMover said so; empty otherwise.
+    QString SheetMoverProblem() const;
     SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                        const SuiteRef& targetDocument, const JoinedPlace& place,
                                        const std::vector<std::int32_t>& take,

@@ -126,6 +126,21 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& j
     return exitCode;
 }
 
+// The private suite joins by the sheet mover; without it, by the window's road, which gives the
+// same result more slowly: said once, as a notice.
+void TellWithoutSheetMover(UnoOfficeSuite& suite, const JoinArguments& job, QTextStream& err) {
+    if (job.Visible) return;
+    try {
+        if (suite.HasSheetMover()) return;
+    } catch (const RunTimeError&) {
+        // The suite was lost: the join says so.
+        return;
+    }
+    err << "tessaly-join: " << suite.SheetMoverProblem()
+        << "; the files are joined without it, which is slower\n";
+    err.flush();
+}
+
 // Tells of the inputs that are not there and leaves them out; joins the others.
 int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out, QTextStream& err) {
     RunFiles runFiles;
@@ -160,6 +175,7 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, QTextStream& out,
                 QStringLiteral("cannot reach LibreOffice: %1").arg(e.Description()));
         return JoinExit::NothingWritten;
     }
+    TellWithoutSheetMover(suite, job, err);
     const int exitCode = JoinAndSave(suite, suite, job, runFiles, record, out, err);
     session->Shutdown();
     return exitCode;
