@@ -26,9 +26,10 @@ QString WithoutSeparator(const QString& folder) {
 
 // The steps of the first pass over one level. Until a folder of the pass has got as far as
 // listing its sub-folders, a failing step is reported and the next step runs. From then on,
-// until the deeper levels are done, a failure (RunTimeError) ends that folder's visit without a
-// word, and a folder that is closed to us or gone leaves the list: neither it nor its files
-// take part. Anything else ends the walk.
+// until the deeper levels are done, a failure (RunTimeError) ends that folder's visit, and a
+// folder that is closed to us or gone leaves the list: neither it nor its files take part. A
+// failure of the disk is told as a part of the tree left out; any other ends the visit without a
+// word. Anything else ends the walk.
 class FirstPass {
 public:
     FirstPass(ScanContext& context, GuardedSteps& steps, QStringList& folderList)
@@ -175,14 +176,14 @@ void ListSubFolders(ScanContext& context, FirstPass& pass, WalkedTree& tree, con
         if (name.size() >= MaxPath || name == QLatin1String(".") || name == QLatin1String("..")) {
             continue;
         }
-        // A folder reached again, through a second link or a link back up, would give its files
-        // once more: only the first path to it, in breadth-first order, is kept.
         if (const std::optional<QString> target = LinkOutOfTree(files, tree, folder + name)) {
             TellLeftOut(context, pass.Steps(), 132, folder + name,
                         QStringLiteral("a link to %1, outside the folder given; not followed")
                             .arg(*target));
             continue;
         }
+        // A folder reached again, through a second link or a link back up, would give its files
+        // once more: only the first path to it, in breadth-first order, is kept.
         const QString subFolder = folder + name + QLatin1Char('/');
         if (FirstMeeting(files, tree, subFolder)) newList << subFolder;
     }
