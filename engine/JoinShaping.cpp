@@ -152,17 +152,44 @@ std::size_t FirstWithRows(const std::vector<PlacedBlock>& blocks, int skip) {
     return std::size_t(first - blocks.begin());
 }
 
+// A block's header rows as read, each its cells' texts; and the texts its columns are matched
+// by, where a merged group cell ("Sales" over Q1 and Q2) heads every column it spans.
+struct BlockHeader {
+    HeaderCells Texts;
+    HeaderCells Keys;
+};
+
+HeaderCells SpreadMergedCells(OfficeSuite& suite, const SuiteRef& sheet, const HeaderCells& rows,
+                              std::int32_t top, int columns) {
+    HeaderCells spread = rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::int32_t row = top + std::int32_t(r);
+        for (int c = 0; c < int(rows[r].size()) && c < columns; ++c) {
+            // The text of a merged area lies in its first cell; the others read empty.
+            if (rows[r].at(c).isEmpty()) continue;
+            const CellRangeAddress area = suite.MergedExtent(sheet, {c, row, c, row});
+            const int last = std::min(int(area.EndColumn), columns - 1);
+            for (int to = c + 1; to <= last; ++to) {
+                while (spread[r].size() <= to) spread[r] << QString();
+                if (spread[r].at(to).isEmpty()) spread[r][to] = rows[r].at(c);
+            }
+        }
+    }
+    return spread;
+}
+
 // Each block's header cells, read before any row goes: row by row, column by column.
-std::vector<HeaderCells> ReadHeaders(OfficeSuite& suite, const SuiteRef& sheet,
+std::vector<BlockHeader> ReadHeaders(OfficeSuite& suite, const SuiteRef& sheet,
                                      const std::vector<PlacedBlock>& blocks, std::size_t first,
                                      const ShapingOptions& options) {
-    std::vector<HeaderCells> headers(blocks.size());
+    std::vector<BlockHeader> headers(blocks.size());
     for (std::size_t i = first; i < blocks.size(); ++i) {
         const PlacedBlock& b = blocks[i];
         const int rows = std::min(options.HeaderRows, b.Rows - options.SkipRows);
         if (rows <= 0) continue;
         const std::int32_t top = b.Row + options.SkipRows;
-        headers[i] = suite.CellTexts(sheet, {0, top, b.Columns - 1, top + rows - 1});
+        headers[i].Texts = suite.CellTexts(sheet, {0, top, b.Columns - 1, top + rows - 1});
+        headers[i].Keys = SpreadMergedCells(suite, sheet, headers[i].Texts, top, b.Columns);
     }
     return headers;
 }
@@ -198,19 +225,30 @@ QStringList KeysOf(const HeaderCells& rows, int columns) {
     return keys;
 }
 
-// Each later block's columns go under the first block's columns of the same header; a header
+// The position of the `n`-th (from 0) `key` among `keys`; -1 when there are fewer.
+int NthPosition(const QStringList& keys, const QString& key, int n) {
+    for (qsizetype at = 0; at < keys.size(); ++at) {
+        if (keys.at(at) == key && n-- == 0) return int(at);
+    }
+    return -1;
+}
+
+// Each later block's columns go under the first block's columns of the same header, a header
+// that repeats by order of occurrence (the second "Value" under the second "Value"); a header
 // not seen before adds a column at the right, its header cells taken from the block that
 // brought it.
 void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock>& blocks,
-                  std::size_t first, const std::vector<HeaderCells>& headers) {
+                  std::size_t first, const std::vector<BlockHeader>& headers) {
     PlacedBlock& master = blocks[first];
-    QStringList masterKeys = KeysOf(headers[first], master.Columns);
+    QStringList masterKeys = KeysOf(headers[first].Keys, master.Columns);
     std::vector<std::vector<int>> targets(blocks.size());
     int widest = master.Columns;
     for (std::size_t i = first + 1; i < blocks.size(); ++i) {
-        const QStringList keys = KeysOf(headers[i], blocks[i].Columns);
+        const QStringList keys = KeysOf(headers[i].Keys, blocks[i].Columns);
+        const HeaderCells& texts = headers[i].Texts;
+        std::map<QString, int> occurrences;
         for (int c = 0; c < blocks[i].Columns; ++c) {
-            int target = int(masterKeys.indexOf(keys.at(c)));
+            int target = NthPosition(masterKeys, keys.at(c), occurrences[keys.at(c)]++);
             if (target < 0) {
                 target = int(masterKeys.size());
                 if (target >= SheetColumns) {
@@ -219,8 +257,8 @@ void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedB
                         "name more different columns than the 16,384 of a sheet"));
                 }
                 masterKeys << keys.at(c);
-                for (std::size_t r = 0; r < headers[i].size(); ++r) {
-                    const QString text = c < headers[i][r].size() ? headers[i][r].at(c) : QString();
+                for (std::size_t r = 0; r < texts.size(); ++r) {
+                    const QString text = c < texts[r].size() ? texts[r].at(c) : QString();
                     if (!text.isEmpty())
                         suite.FillText(sheet, target, master.Row + int(r), master.Row + int(r),
                                        text);
@@ -285,9 +323,9 @@ std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sh
     std::vector<PlacedBlock> blocks = CoveredBlocks(std::move(placed));
     const std::size_t first = FirstWithRows(blocks, options.SkipRows);
     const bool matching = options.MatchColumns && options.HeaderRows > 0;
-    const std::vector<HeaderCells> headers = matching
+    const std::vector<BlockHeader> headers = matching
                                                  ? ReadHeaders(suite, sheet, blocks, first, options)
-                                                 : std::vector<HeaderCells>(blocks.size());
+                                                 : std::vector<BlockHeader>(blocks.size());
     DropRows(suite, sheet, blocks, first, options);
     if (matching && first < blocks.size()) MatchColumns(suite, sheet, blocks, first, headers);
     if (options.SourceColumn != ShapingOptions::Source::None)

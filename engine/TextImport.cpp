@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tessaly {
@@ -85,13 +87,61 @@ std::vector<std::array<int, 3>> CountPerLine(const QByteArray& bytes, bool compl
 
 }  // namespace
 
-TextImport DetectTextImport(const QByteArray& sample, bool complete) {
-    TextImport result;
-    const bool bom = StartsWithByteOrderMark(sample);
-    result.TextEncoding =
-        bom || IsUtf8(sample, complete) ? TextImport::Encoding::Utf8 : TextImport::Encoding::Legacy;
+bool IsUtf16Name(const QString& name) {
+    return name.compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("UTF-16LE"), Qt::CaseInsensitive) == 0;
+}
 
-    const auto lines = CountPerLine(bom ? sample.mid(3) : sample, complete);
+namespace {
+
+// The encoding a byte-order mark says, the mark's length and how to decode what follows it; none
+// without a mark. UTF-32's little-endian mark begins as UTF-16's does.
+struct ByteOrderMark {
+    TextImport::Encoding Encoding;
+    qsizetype Length;
+    std::optional<QStringConverter::Encoding> Decoding;
+};
+
+std::optional<ByteOrderMark> MarkOf(const QByteArray& sample) {
+    using E = TextImport::Encoding;
+    using D = QStringConverter::Encoding;
+    if (sample.startsWith(QByteArrayLiteral("\xFF\xFE\x00\x00")))
+        return ByteOrderMark{E::Utf32, 4, D::Utf32LE};
+    if (sample.startsWith(QByteArrayLiteral("\x00\x00\xFE\xFF")))
+        return ByteOrderMark{E::Utf32, 4, D::Utf32BE};
+    if (sample.startsWith("\xFF\xFE")) return ByteOrderMark{E::Utf16, 2, D::Utf16LE};
+    if (sample.startsWith("\xFE\xFF")) return ByteOrderMark{E::Utf16, 2, D::Utf16BE};
+    if (StartsWithByteOrderMark(sample)) return ByteOrderMark{E::Utf8, 3, std::nullopt};
+    return std::nullopt;
+}
+
+// The text of a sample in an encoding of more than one byte a character, as UTF-8, so that its
+// separators and line breaks can be counted; a unit cut by the sample's end is left out.
+QByteArray AsUtf8(const QByteArray& bytes, QStringConverter::Encoding encoding) {
+    QStringDecoder decode(encoding);
+    return QString(decode(bytes)).toUtf8();
+}
+
+}  // namespace
+
+TextImport DetectTextImport(const QByteArray& sample, bool complete,
+                            const QString& unmarkedEncoding) {
+    TextImport result;
+    QByteArray text = sample;
+    if (const std::optional<ByteOrderMark> mark = MarkOf(sample)) {
+        result.TextEncoding = mark->Encoding;
+        text = sample.mid(mark->Length);
+        if (mark->Decoding) text = AsUtf8(text, *mark->Decoding);
+    } else if (!unmarkedEncoding.isEmpty()) {
+        result.TextEncoding = TextImport::Encoding::Named;
+        result.EncodingName = unmarkedEncoding;
+        if (IsUtf16Name(unmarkedEncoding)) text = AsUtf8(text, QStringConverter::Utf16LE);
+    } else {
+        result.TextEncoding =
+            IsUtf8(sample, complete) ? TextImport::Encoding::Utf8 : TextImport::Encoding::Legacy;
+    }
+
+    const auto lines = CountPerLine(text, complete);
     // The separator is the one that gives most lines the same number of fields; then the one
     // that gives more fields.
     int bestLines = 0;
@@ -112,7 +162,7 @@ TextImport DetectTextImport(const QByteArray& sample, bool complete) {
     return result;
 }
 
-std::optional<TextImport> TextImportFor(const QString& path) {
+std::optional<TextImport> TextImportFor(const QString& path, const QString& unmarkedEncoding) {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv") &&
@@ -124,7 +174,7 @@ std::optional<TextImport> TextImportFor(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray sample = file.read(SampleSize);
-    return DetectTextImport(sample, file.atEnd());
+    return DetectTextImport(sample, file.atEnd(), unmarkedEncoding);
 }
 
 }  // namespace tessaly

@@ -36,11 +36,17 @@ private:
     int number_;
 };
 
-/// An entry of a folder that is not a folder, as the listing found it.
+/// An entry of a folder that is not a folder, as the listing found it; or any entry whose name
+/// is no text.
 struct ListedFile {
     QString Name;
     /// The open test's answer for the entry, made as it was listed.
-    bool IsPresent;
+    bool IsPresent = false;
+    /// False when the name's bytes are no UTF-8 text: no path made of text leads to the entry,
+    /// whatever it is, so it is never present; `Name` shows each byte that is no text as "\xHH".
+    bool NameIsText = true;
+    /// Whether an entry whose name is no text is a folder (links followed).
+    bool IsFolder = false;
 };
 
 /// Where a folder lives on its disk: two paths lead to the same folder exactly when these agree.
@@ -60,7 +66,8 @@ public:
     virtual bool IsRootFolder(const QString& path) = 0;
     /// The names of a folder's immediate sub-folders, links to folders included, in listing order.
     virtual QStringList SubFolderNames(const QString& folder) = 0;
-    /// Every other entry of a folder (plain, hidden and system files), in listing order.
+    /// Every other entry of a folder (plain, hidden and system files), in listing order; an entry
+    /// whose name is no text is listed here only, whatever it is.
     virtual QList<ListedFile> FileNames(const QString& folder) = 0;
     /// The open test (the path names an existing file, not a folder, that can be opened) and the
     /// attribute read in one look: a present file's attributes, or none.
@@ -68,6 +75,9 @@ public:
     /// The identity of the folder a path leads to, links followed; none, never a throw, when it
     /// cannot be read or the path is no folder.
     virtual std::optional<FolderIdentity> Identity(const QString& folder) = 0;
+    /// The path with every link on its way followed and no "." or ".." left; none, never a
+    /// throw, when it cannot be resolved.
+    virtual std::optional<QString> RealPath(const QString& path) = 0;
 };
 
 }  // namespace tessaly

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -44,11 +45,40 @@ struct FolderEntry {
     QString Name;
     /// The S_IFMT part of its mode after following a link; 0 for a link that leads nowhere.
     mode_t Type;
+    bool NameIsText = true;
 };
+
+// The length of the UTF-8 sequence of one character at `at`; 0 when the byte there starts none.
+qsizetype CharacterLength(const QByteArray& bytes, qsizetype at) {
+    for (qsizetype length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
+        const QByteArray sequence = bytes.mid(at, length);
+        if (QString::fromUtf8(sequence).toUtf8() == sequence) return length;
+    }
+    return 0;
+}
+
+// A name whose bytes are no UTF-8 text, as it can be shown: its text, and each other byte as
+// "\xHH".
+QString ShownName(const QByteArray& bytes) {
+    QString shown;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (const qsizetype length = CharacterLength(bytes, at); length > 0) {
+            shown += QString::fromUtf8(bytes.mid(at, length));
+            at += length;
+        } else {
+            shown += QStringLiteral("\\x") + QString::number(uchar(bytes.at(at)), 16)
+                                                 .toUpper()
+                                                 .rightJustified(2, QLatin1Char('0'));
+            ++at;
+        }
+    }
+    return shown;
+}
 
 // The entries of a folder but "." and "..", its sub-folders or all the others, in the order
 // NTFS lists them: by the names in capitals, one UTF-16 unit at a time, so "_" comes after the
-// letters; names that differ in case only go by the names themselves.
+// letters; names that differ in case only go by the names themselves. A name whose bytes are no
+// text would be read as other bytes, and so lead nowhere: it is among the others, as shown.
 std::vector<FolderEntry> ReadFolder(const QString& folder, bool folders) {
     const QByteArray native = NativePath(folder);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(native.constData()), closedir);
@@ -61,8 +91,10 @@ std::vector<FolderEntry> ReadFolder(const QString& folder, bool folders) {
             if (errno != 0) throw Failure(errno, folder);
             break;
         }
-        const QString name = QFile::decodeName(entry->d_name);
+        const QByteArray bytes(entry->d_name);
+        QString name = QFile::decodeName(bytes);
         if (IsDotOrDotDot(name)) continue;
+        const bool nameIsText = QFile::encodeName(name) == bytes;
         mode_t type = DTTOIF(entry->d_type);
         // Only links, and file systems that do not say, need a look at the entry itself; a FIFO
         // is never opened, so listing one never blocks.
@@ -71,10 +103,11 @@ std::vector<FolderEntry> ReadFolder(const QString& folder, bool folders) {
             const bool found = fstatat(dirfd(dir.get()), entry->d_name, &target, 0) == 0;
             type = found ? target.st_mode & S_IFMT : 0;
         }
-        if (S_ISDIR(type) != folders) continue;
+        if ((nameIsText && S_ISDIR(type)) != folders) continue;
+        if (!nameIsText) name = ShownName(bytes);
         QString key = name;
         for (QChar& c : key) c = c.toUpper();
-        entries.push_back({std::move(key), name, type});
+        entries.push_back({std::move(key), name, type, nameIsText});
     }
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name;
@@ -143,7 +176,10 @@ QStringList RealFileSystem::SubFolderNames(const QString& folder) {
 QList<ListedFile> RealFileSystem::FileNames(const QString& folder) {
     QList<ListedFile> files;
     for (FolderEntry& entry : ReadFolder(folder, false)) {
-        files.push_back({std::move(entry.Name), S_ISREG(entry.Type)});
+        files.push_back({.Name = std::move(entry.Name),
+                         .IsPresent = entry.NameIsText && S_ISREG(entry.Type),
+                         .NameIsText = entry.NameIsText,
+                         .IsFolder = S_ISDIR(entry.Type)});
     }
     return files;
 }
@@ -171,6 +207,14 @@ std::optional<FolderIdentity> RealFileSystem::Identity(const QString& folder) {
         return std::nullopt;
     }
     return FolderIdentity{static_cast<quint64>(target.st_dev), static_cast<quint64>(target.st_ino)};
+}
+
+std::optional<QString> RealFileSystem::RealPath(const QString& path) {
+    if (path.contains(QChar(0))) return std::nullopt;
+    std::unique_ptr<char, void (*)(void*)> resolved(
+        realpath(QFile::encodeName(path).constData(), nullptr), std::free);
+    if (!resolved) return std::nullopt;
+    return QFile::decodeName(resolved.get());
 }
 
 }  // namespace tessaly

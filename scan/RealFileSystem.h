@@ -10,8 +10,9 @@ namespace tessaly {
 /// "."), 1 read-only (the owner may not write), 32 archive (a regular file), 4 system (anything
 /// else: socket, FIFO, device). Failures: 70 when access is denied, 76 when the path or one of
 /// its folders is missing, otherwise the system's own error number and text. Listings come
-/// sorted by name ignoring case, as an NTFS folder lists them. A folder's identity is its device
-/// and inode number, links followed.
+/// sorted by name ignoring case, as an NTFS folder lists them; a name whose bytes are no UTF-8
+/// text is listed among the files, shown with those bytes as "\xHH". A folder's identity is its
+/// device and inode number, links followed.
 class RealFileSystem : public FileSystem {
 public:
     int Attributes(const QString& path) override;
@@ -20,6 +21,7 @@ public:
     QList<ListedFile> FileNames(const QString& folder) override;
     std::optional<int> PresentFileAttributes(const QString& path) override;
     std::optional<FolderIdentity> Identity(const QString& folder) override;
+    std::optional<QString> RealPath(const QString& path) override;
 };
 
 }  // namespace tessaly

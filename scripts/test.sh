@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds Tessaly, checks that the parts depend only downwards and that the code is
-# formatted, then runs every test: the fast ones on their own, the office tests against a
+# formatted, then runs every test (among them the check that no built program looks for
+# libraries in the current folder): the fast ones on their own, the office tests against a
 # headless LibreOffice each starts with a private profile, the window in Qt's offscreen
 # platform and, with a real suite, under a virtual display, and the real program end to end.
 set -euo pipefail

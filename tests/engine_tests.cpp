@@ -914,9 +914,49 @@ TEST(TextImport, EncodingAndSeparatorFromTheFirstBytes) {
         // A sample cut in the middle of a character and of a line.
         {"cut short", "a;b\nc;d\n\xC3\x85,\xC3", false, {Encoding::Utf8, ';'}},
         {"cut short but complete", "a;b\n\xC3", true, {Encoding::Legacy, ';'}},
+        // UTF-16 and UTF-32 by their marks, separators counted in their characters.
+        {"utf-16, little-endian",
+         QByteArray("\xFF\xFEx\0;\0y\0\n\0", 10),
+         true,
+         {Encoding::Utf16, ';'}},
+        {"utf-16, big-endian",
+         QByteArray("\xFE\xFF\0x\0\t\0y\0\n", 10),
+         true,
+         {Encoding::Utf16, '\t'}},
+        {"utf-16 cut in a character",
+         QByteArray("\xFF\xFEx\0;\0y\0\n\0z", 11),
+         false,
+         {Encoding::Utf16, ';'}},
+        {"utf-32, little-endian",
+         QByteArray("\xFF\xFE\0\0x\0\0\0;\0\0\0y\0\0\0", 16),
+         true,
+         {Encoding::Utf32, ';'}},
+        {"utf-32, big-endian",
+         QByteArray("\0\0\xFE\xFF\0\0\0x\0\0\0;\0\0\0y", 16),
+         true,
+         {Encoding::Utf32, ';'}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DetectTextImport(c.Sample, c.Complete), c.Expected) << c.Name;
+
+    // A character set given is for the files without a mark.
+    const struct {
+        const char* Name;
+        QByteArray Sample;
+        TextImport Expected;
+    } named[] = {
+        {"utf-8 bytes", "a;b\n", {Encoding::Named, ';', "windows-1251"}},
+        {"single-byte", "\xC3\xEE;\xF0\n", {Encoding::Named, ';', "windows-1251"}},
+        {"a utf-8 mark",
+         "\xEF\xBB\xBF"
+         "a;b\n",
+         {Encoding::Utf8, ';'}},
+        {"a utf-16 mark", QByteArray("\xFF\xFEx\0;\0y\0", 8), {Encoding::Utf16, ';'}},
+    };
+    for (const auto& c : named)
+        EXPECT_EQ(DetectTextImport(c.Sample, true, "windows-1251"), c.Expected) << c.Name;
+    EXPECT_EQ(DetectTextImport(QByteArray("x\0;\0y\0", 6), true, "utf-16le"),
+              (TextImport{Encoding::Named, ';', "utf-16le"}));
 }
 
 TEST(FileUrl, PercentEncodesTheAbsolutePath) {

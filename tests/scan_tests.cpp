@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,22 @@ struct Walk {
         return shown;
     }
 };
+
+/// Removes files and empty folders by their bytes when it goes.
+struct RemovedAtEnd {
+    std::vector<QByteArray> Paths;
+    ~RemovedAtEnd() {
+        for (const QByteArray& path : Paths) {
+            if (::unlink(path.constData()) != 0) ::rmdir(path.constData());
+        }
+    }
+};
+
+void MakeEmptyFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ::close(fd);
+}
 
 QStringList Prefixed(const QString& prefix, const QStringList& names) {
     QStringList paths;
@@ -421,7 +438,7 @@ TEST(CollectFolderTreeFiles, FollowsAttributesAndFailuresAsTheWalkRules) {
          "/s",
          {"/s/v23/in/f.ods", "/s/v54/in/f.ods", "/s/v1040/in/f.ods"},
          {}},
-        {"folders closed to us or gone are dropped silently",
+        {"folders closed to us or gone are dropped, each reported",
          [](FakeFileSystem& f) {
              f.Add({"/r/d/d.ods"});
              f.Fail(Read::SubFolderNames, "/r/b", PermissionDenied);
@@ -429,17 +446,17 @@ TEST(CollectFolderTreeFiles, FollowsAttributesAndFailuresAsTheWalkRules) {
          },
          "/r",
          {"/r/r.ods", "/r/a/a.ods", "/r/d/d.ods", "/r/a/deep/deep.ods"},
-         {}},
-        {"a closed starting folder gives nothing",
+         {{inner, 118}, {inner, 118}}},
+        {"a closed starting folder gives nothing, and is reported",
          [](FakeFileSystem& f) { f.Fail(Read::SubFolderNames, "/r", PermissionDenied); },
          "/r",
          {},
-         {}},
-        {"another listing failure keeps the folder and its own files",
+         {{inner, 118}}},
+        {"another listing failure keeps the folder and its own files, and is reported",
          [](FakeFileSystem& f) { f.Fail(Read::SubFolderNames, "/r/b", 5); },
          "/r",
          {"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods", "/r/c/c.ods", "/r/a/deep/deep.ods"},
-         {}},
+         {{inner, 118}}},
         {"a failed test before listing begins is reported and counts as passed",
          [](FakeFileSystem& f) { f.Fail(Read::IsRootFolder, "/r", 5); },
          "/r",
@@ -450,11 +467,11 @@ TEST(CollectFolderTreeFiles, FollowsAttributesAndFailuresAsTheWalkRules) {
          "/r",
          everything,
          {{inner, 116}, {inner, 158}}},
-        {"a later folder of a level ends its visit silently",
+        {"a later folder of a level ends its visit, its sub-folders reported as lost",
          [](FakeFileSystem& f) { f.Fail(Read::IsRootFolder, "/r/b", 5); },
          "/r",
          {"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods", "/r/c/c.ods", "/r/a/deep/deep.ods"},
-         {{inner, 158}}},
+         {{inner, 116}, {inner, 158}}},
         {"a sub-folder name of 260 characters is left out, one of 259 is not",
          [](FakeFileSystem& f) {
              f.Add({"/n/" + QString(259, 'a') + "/a.ods", "/n/" + QString(260, 'b') + "/b.ods"});
@@ -500,6 +517,152 @@ TEST(CollectFolderTreeFiles, FollowsAttributesAndFailuresAsTheWalkRules) {
         EXPECT_EQ(walk.handed, c.Handed);
         EXPECT_EQ(walk.Reports(), c.Reports);
     }
+}
+
+TEST(CollectFolderTreeFiles, TellsEveryPartItLeavesOutByPathAndWhy) {
+    const QString inner = Location::GetSubDirectories2016;
+    const QString caller = Location::PushButton4Click;
+    struct Case {
+        const char* Name;
+        std::function<void(FakeFileSystem&)> Arrange;
+        QStringList Handed;
+        std::vector<std::pair<QString, QString>> LeftOut;
+        int Step;
+        QString Location;
+    };
+    const Case cases[] = {
+        {"a closed sub-folder, with everything below it",
+         [](FakeFileSystem& f) { f.Fail(Read::SubFolderNames, "/r/b", PermissionDenied); },
+         {"/r/r.ods", "/r/a/a.ods"},
+         {{"/r/b", "cannot be read (Failure 70 on /r/b/)"}},
+         118,
+         inner},
+        {"the folder given, closed",
+         [](FakeFileSystem& f) { f.Fail(Read::SubFolderNames, "/r", PermissionDenied); },
+         {},
+         {{"/r", "cannot be read (Failure 70 on /r/)"}},
+         118,
+         inner},
+        {"a folder whose sub-folders cannot be read keeps its own files",
+         [](FakeFileSystem& f) { f.Fail(Read::SubFolderNames, "/r/b", 5); },
+         {"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods"},
+         {{"/r/b", "its sub-folders cannot be read (Failure 5 on /r/b/)"}},
+         118,
+         inner},
+        {"a folder whose files cannot be listed",
+         [](FakeFileSystem& f) { f.Fail(Read::FileNames, "/r/b", 5); },
+         {"/r/r.ods", "/r/a/a.ods", "/r/b/sub/sub.ods"},
+         {{"/r/b", "cannot be read (Failure 5 on /r/b/)"}},
+         122,
+         caller},
+        {"links to folders outside the folder given; one inside is followed",
+         [](FakeFileSystem& f) {
+             f.Add({"/elsewhere/e.ods"});
+             f.Link("/r/a/out", "/elsewhere");
+             f.Link("/r/top", "/");
+             f.Link("/r/inside", "/r/b/sub");
+         },
+         {"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods", "/r/inside/sub.ods"},
+         {{"/r/top", "a link to /, outside the folder given; not followed"},
+          {"/r/a/out", "a link to /elsewhere, outside the folder given; not followed"}},
+         132,
+         inner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool told : {true, false}) {
+            FakeFileSystem files;
+            files.Add({"/r/r.ods", "/r/a/a.ods", "/r/b/b.ods", "/r/b/sub/sub.ods"});
+            c.Arrange(files);
+            Walk walk(files);
+            std::vector<std::pair<QString, QString>> leftOut;
+            if (told) {
+                walk.context.LeftOut = [&](const QString& path, const QString& reason) {
+                    leftOut.emplace_back(path, reason);
+                };
+            }
+            walk.Collect("/r", "*.ods");
+            EXPECT_EQ(walk.handed, c.Handed);
+            if (told) {
+                EXPECT_EQ(leftOut, c.LeftOut);
+                EXPECT_TRUE(walk.report.Reports.empty());
+                continue;
+            }
+            // Without anyone to tell, each is a failure of the step that met it.
+            ASSERT_EQ(walk.report.Reports.size(), c.LeftOut.size());
+            for (std::size_t i = 0; i < c.LeftOut.size(); ++i) {
+                const ShownReport& r = walk.report.Reports[i];
+                EXPECT_EQ(r.Location, c.Location);
+                EXPECT_EQ(r.Step, c.Step);
+                EXPECT_TRUE(r.Description.contains(c.LeftOut[i].first)) << r.Description;
+            }
+        }
+    }
+}
+
+TEST(CollectFolderTreeFiles, LinksLeadingOutOfTheTreeOnDiskAreNotFollowed) {
+    TempTree tree;
+    tree.Add({"R/r.ods", "R/in/i.ods", "R/in/deep/d.ods", "outside/o.ods", "outside/sub/s.ods"});
+    tree.Link("R/up", "..");
+    tree.Link("R/root", "/");
+    tree.Link("R/in/away", tree.Path("outside/sub"));
+    tree.Link("R/a_link", "in/deep");
+    // A link to a file is followed wherever the file lies.
+    tree.Link("R/o.ods", tree.Path("outside/o.ods"));
+    tree.Link("Start", "R");
+
+    RealFileSystem files;
+    for (const QString start : {"R", "Start"}) {
+        SCOPED_TRACE(start.toStdString());
+        Walk walk(files);
+        QStringList leftOut;
+        walk.context.LeftOut = [&](const QString& path, const QString& reason) {
+            leftOut << path + ": " + reason;
+        };
+        const QString s = tree.Path(start);
+        walk.Collect(s, "*.ods");
+        EXPECT_EQ(walk.handed, Prefixed(s + "/", {"o.ods", "r.ods", "a_link/d.ods", "in/i.ods"}));
+        const QString note = ", outside the folder given; not followed";
+        EXPECT_EQ(leftOut,
+                  (QStringList{s + "/root: a link to /" + note,
+                               s + "/up: a link to " + tree.Root() + note,
+                               s + "/in/away: a link to " + tree.Path("outside/sub") + note}));
+    }
+}
+
+TEST(CollectFolderTreeFiles, NamesThatAreNoTextAreToldNotLost) {
+    TempTree tree;
+    tree.Add({"R/good.ods", "R/sub/"});
+    const QByteArray root = QFile::encodeName(tree.Path("R"));
+    // Bytes of Windows-1252 ("é" alone), as an old archive may hold them.
+    const QByteArray file = root + "/caf\xE9.ods";
+    const QByteArray folder = root + "/sub/d\xFF\xC3";
+    const QByteArray inside = folder + "/inside.ods";
+    const QByteArray other = root + "/other\xE9.txt";
+    // The temporary folder cannot remove what it cannot name.
+    const RemovedAtEnd removed{{file, inside, other, folder}};
+    ASSERT_EQ(mkdir(folder.constData(), 0755), 0);
+    for (const QByteArray& path : {file, inside, other}) MakeEmptyFile(path);
+
+    RealFileSystem files;
+    QStringList listed;
+    for (const ListedFile& f : files.FileNames(tree.Path("R"))) {
+        listed << f.Name + (f.IsPresent ? "" : " (not present)") + (f.NameIsText ? "" : " (bytes)");
+    }
+    EXPECT_EQ(listed, (QStringList{"caf\\xE9.ods (not present) (bytes)", "good.ods",
+                                   "other\\xE9.txt (not present) (bytes)"}));
+    EXPECT_EQ(files.SubFolderNames(tree.Path("R/sub")), QStringList{});
+
+    Walk walk(files);
+    QStringList leftOut;
+    walk.context.LeftOut = [&](const QString& path, const QString& reason) {
+        leftOut << path + ": " + reason;
+    };
+    const QString r = tree.Path("R");
+    walk.Collect(r, "*.ods");
+    EXPECT_EQ(walk.handed, QStringList{r + "/good.ods"});
+    const QString note = ": its name is no UTF-8 text; rename it to take it";
+    EXPECT_EQ(leftOut, (QStringList{r + "/caf\\xE9.ods" + note, r + "/sub/d\\xFF\\xC3" + note}));
 }
 
 TEST(CollectFolderTreeFiles, AProgrammingErrorEndsTheWalkAndIsReportedByTheCaller) {

@@ -16,7 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <atomic>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -123,6 +127,30 @@ QString LostErrorOf(Call&& call) {
         return e.Description();
     }
     return {};
+}
+
+/// True when a suite answers on the settings' pipe and opens and closes a new document there.
+bool MakesADocument(const SuiteSettings& settings) {
+    try {
+        UnoSession session(settings);
+        const auto context = session.Context();
+        const css::uno::Reference<css::frame::XComponentLoader> loader(
+            context->getServiceManager()->createInstanceWithContext(
+                rtl::OUString("com.sun.star.frame.Desktop"), context),
+            css::uno::UNO_QUERY_THROW);
+        css::uno::Sequence<css::beans::PropertyValue> hidden(1);
+        hidden.getArray()[0].Name = "Hidden";
+        hidden.getArray()[0].Value <<= true;
+        const css::uno::Reference<css::util::XCloseable> document(
+            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden),
+            css::uno::UNO_QUERY_THROW);
+        document->close(true);
+        return true;
+    } catch (const css::uno::Exception&) {
+        return false;
+    } catch (const RunTimeError&) {
+        return false;
+    }
 }
 
 void WriteScript(const QString& path, const QByteArray& body) {
@@ -370,6 +398,50 @@ TEST(SuiteStart, StartProgramThatFailsSaysWhatHappened) {
     ASSERT_GT(group, 0);
     // Signals take a moment to land; a process that outlived its group's end stays for good.
     EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(group).isEmpty(); }));
+}
+
+TEST(UserSuite, ASuiteStartedByHandOnTheSameProfileIsLeftRunning) {
+    // The user's LibreOffice, started by hand with no document: asked to accept our pipe, it
+    // answers on it, and it would look idle to us.
+    QTemporaryDir folder;
+    // A profile set up already: a new one would have the suite start itself again meanwhile.
+    const QString profile =
+        "-env:UserInstallation=" + QUrl::fromLocalFile(PreparedProfile()).toString();
+    const QStringList byHand = {profile, "--headless", "--nologo", "--norestore"};
+    SofficeProcess user;
+    user.Start(FindSoffice(), byHand, SofficeProcess::Options{});
+    ASSERT_TRUE(WaitUntil([&] { return !SocketPathsOfGroup(user.Id()).isEmpty(); }))
+        << "the suite started by hand made no pipe";
+    WriteScript(folder.filePath("soffice"), "exec '" + QFile::encodeName(FindSoffice()) + "' '" +
+                                                QFile::encodeName(profile) +
+                                                "' --headless \"$@\"\n");
+
+    for (const bool suiteByHand : {true, false}) {
+        SCOPED_TRACE(suiteByHand ? "started by hand" : "started by us");
+        SuiteSettings settings;
+        settings.SuiteMode = SuiteSettings::Mode::UserSuite;
+        settings.PipeName = PrivatePipeName("tessaly-user-test");
+        settings.SofficePath = folder.filePath("soffice");
+        if (!suiteByHand) {
+            user.Stop(0);
+            ASSERT_FALSE(user.Running());
+        }
+        UnoSession session(settings);
+        ASSERT_TRUE(session.Context().is());
+        session.Shutdown();
+
+        if (suiteByHand) {
+            // Still there, and still making documents: nothing asked it to end.
+            SuiteSettings again = settings;
+            again.SofficePath = folder.filePath("no start program");
+            EXPECT_TRUE(MakesADocument(again));
+            EXPECT_TRUE(user.Running());
+        } else {
+            // A suite we started ourselves, and left idle, is ended.
+            EXPECT_TRUE(
+                WaitUntil([&] { return TracesOfSuite(PipeArgument(settings.PipeName)).Pid <= 0; }));
+        }
+    }
 }
 
 TEST(PrivateSuite, LeavesNothingBehindWhenItEndsNormally) {

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackServer.h"
@@ -81,7 +82,7 @@ protected:
         if (!temporaryFolder.isEmpty()) environment.insert("TMPDIR", temporaryFolder);
         process.setProcessEnvironment(environment);
         if (inChild) process.setChildProcessModifier(inChild);
-        process.start(QStringLiteral(TESSALY_JOIN_PROGRAM), arguments);
+        process.start(program_, arguments);
         Outcome outcome;
         if (!process.waitForStarted()) {
             ADD_FAILURE() << "tessaly-join did not start";
@@ -116,6 +117,7 @@ protected:
     QString cacheFolder_ = QStringLiteral(TESSALY_TEST_CACHE);
     /// Runs once the program has started, before it is waited for.
     std::function<void(QProcess&)> whileRunning_;
+    QString program_ = QStringLiteral(TESSALY_JOIN_PROGRAM);
 };
 
 TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
@@ -461,6 +463,69 @@ TEST_F(JoinProgram, ListsTheFilesInJoinOrderWithoutASuite) {
         QStringList({tree + "/m10.ods", tree + "/M9.ods", tree + "/sub/m1.ods", a_}).join('\n') +
             '\n');
     EXPECT_TRUE(scan.Err.isEmpty()) << scan.Err.toStdString();
+}
+
+TEST_F(JoinProgram, WithoutAUsableSheetMoverTheJoinSaysSoOnceAndJoinsAllTheSame) {
+    // The program alone in a folder, with what stands for its sheet mover there.
+    const QByteArray built =
+        ReadBytes(QFileInfo(TESSALY_JOIN_PROGRAM).absolutePath() + "/tessaly-sheet-mover.so");
+    ASSERT_FALSE(built.isEmpty());
+    const struct {
+        const char* Name;
+        QByteArray Mover;  // empty: none
+        QString Notice;
+    } cases[] = {
+        {"none", {}, "tessaly-join: the sheet mover was not found"},
+        {"cut short", built.left(built.size() / 3),
+         "tessaly-join: the sheet mover %1 was not used: it is cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir bin;
+        program_ = bin.filePath("tessaly-join");
+        ASSERT_TRUE(QFile::copy(TESSALY_JOIN_PROGRAM, program_));
+        const QString mover = bin.filePath("tessaly-sheet-mover.so");
+        if (!c.Mover.isEmpty()) WriteBytes(mover, c.Mover);
+        const QString output = folder_.filePath("joined.ods");
+
+        const Outcome o = Run({"-q", "-o", output, a_, b_});
+
+        ASSERT_EQ(o.ExitCode, 0) << o.Err.toStdString();
+        EXPECT_EQ(o.Err, QString(c.Notice).arg(mover) +
+                             "; the files are joined without it, which is slower\n"
+                             "joined 2 of 2 files (3 sheets, 4 rows)\n");
+        EXPECT_EQ(Contents(output), (Rows{{"a1", ""}, {"", "=1+1"}, {"a2", ""}, {"b1", ""}}));
+    }
+}
+
+TEST_F(JoinProgram, PartsOfAFolderThatCannotBeJoinedAreToldAndFail) {
+    const QString tree = folder_.filePath("tree");
+    QDir().mkpath(tree);
+    ASSERT_TRUE(QFile::copy(a_, tree + "/a.ods"));
+    ASSERT_EQ(symlink("/", QFile::encodeName(tree + "/root").constData()), 0);
+    const QByteArray untextual = QFile::encodeName(tree) + "/caf\xE9.ods";
+    const int fd = ::open(untextual.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // The temporary folder cannot remove what it cannot name.
+    const std::unique_ptr<const char, int (*)(const char*)> removed(untextual.constData(),
+                                                                    ::unlink);
+    const QString linkLine =
+        "tessaly-join: " + tree + "/root: a link to /, outside the folder given; not followed\n";
+    const QString nameLine = "tessaly-join: " + tree +
+                             "/caf\\xE9.ods: its name is no UTF-8 text; rename it to take it\n";
+
+    const Outcome listed = Run({"--list", tree});
+    EXPECT_EQ(listed.ExitCode, 1) << listed.Err.toStdString();
+    EXPECT_EQ(listed.Out, tree + "/a.ods\n");
+    EXPECT_EQ(listed.Err, linkLine + nameLine);
+
+    const QString output = folder_.filePath("out.ods");
+    const Outcome joined = Run({"-q", "-o", output, tree});
+    EXPECT_EQ(joined.ExitCode, 1) << joined.Err.toStdString();
+    EXPECT_TRUE(joined.Err.startsWith(linkLine + nameLine)) << joined.Err.toStdString();
+    EXPECT_TRUE(joined.Err.contains("joined 1 of 3 files (2 sheets, 3 rows); 2 failed"))
+        << joined.Err.toStdString();
 }
 
 // Three small files as people keep them: a title line, a header line, the data below, a

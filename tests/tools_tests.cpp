@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "base/ReportLocations.h"
+#include "tests/support/FakeFileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/Recorders.h"
@@ -173,6 +174,32 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
     }
 }
 
+TEST(JoinArguments, EncodingNamesACharacterSetLibreOfficeReads) {
+    const std::pair<const char*, bool> cases[] = {
+        {"windows-1251", true},
+        {"ISO-8859-2", true},
+        {"koi8-r", true},
+        {"Shift_JIS", true},
+        {"UTF-8", true},
+        {"utf-16", true},
+        {"UTF-16LE", true},
+        // Without a mark the suite reads UTF-16 in little-endian order only, UTF-32 not at all.
+        {"UTF-16BE", false},
+        {"UTF-32", false},
+        {"no-such-set", false},
+        {"", false},
+    };
+    for (const auto& [name, known] : cases) {
+        SCOPED_TRACE(name);
+        const JoinArguments parsed =
+            ParseJoinArguments({"tessaly-join", "--encoding", name, "-o", "/o.ods", "/a.csv"});
+        EXPECT_EQ(parsed.Error.isEmpty(), known) << parsed.Error.toStdString();
+        if (known) {
+            EXPECT_EQ(parsed.TextEncoding, name);
+        }
+    }
+}
+
 TEST(JoinArguments, FormatFollowsTheExtension) {
     EXPECT_EQ(ExportFormatFor("/x/r.ods").FilterName, "calc8");
     EXPECT_EQ(ExportFormatFor("/x/r.XLSX").FilterName, "Calc MS Excel 2007 XML");
@@ -217,6 +244,30 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     EXPECT_EQ(parsed.Extension, "*");
     EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"})
                      .Error.isEmpty());
+}
+
+TEST(JoinArguments, PartsOfFoldersThatCannotBeReadStandAmongTheFilesAndSayWhy) {
+    FakeFileSystem files;
+    files.Add({"/in/a.ods", "/in/closed/c.ods", "/in/z.ods", "/shut/s.ods", "/file.ods"});
+    files.Fail(FakeFileSystem::Read::SubFolderNames, "/in/closed", PermissionDenied);
+    files.Fail(FakeFileSystem::Read::SubFolderNames, "/shut", PermissionDenied);
+    RecordingReport report;
+    LeftOutParts leftOut;
+
+    // Sorted with the files of their folder, as the files they hide would have been.
+    EXPECT_EQ(ExpandInputs({"/shut", "/in", "/file.ods"}, "ods", report, FolderOrder::Name,
+                           &leftOut, &files),
+              (QStringList{"/shut", "/in/a.ods", "/in/closed", "/in/z.ods", "/file.ods"}));
+    EXPECT_EQ(leftOut, (LeftOutParts{
+                           {"/in/closed", "cannot be read (Failure 70 on /in/closed/)"},
+                           {"/shut", "cannot be read (Failure 70 on /shut/)"},
+                       }));
+    EXPECT_TRUE(report.Reports.empty());
+
+    // Without anyone to take them, they are reported.
+    EXPECT_EQ(ExpandInputs({"/in"}, "ods", report, FolderOrder::Scan, nullptr, &files),
+              (QStringList{"/in/a.ods", "/in/z.ods"}));
+    EXPECT_EQ(report.Steps(), std::vector<int>{118});
 }
 
 TEST(CompareNatural, CountsRunsOfDigitsAsNumbersAndIgnoresCase) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -18,12 +21,16 @@
 
 #include "engine/JoinRun.h"
 #include "engine/JoinShaping.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/Processes.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SheetReader.h"
+#include "uno/SheetMoverClient.h"
+#include "uno/SuitePipe.h"
 #include "uno/UnoOfficeSuite.h"
+#include "uno/sheetmover/SheetMoverProtocol.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -31,6 +38,10 @@ using namespace tessaly::test;
 namespace {
 
 using Rows = std::vector<QStringList>;
+
+QByteArray Encoded(QStringConverter::Encoding encoding, const QString& text) {
+    return QStringEncoder(encoding)(text);
+}
 
 class JoinOnLibreOffice : public testing::Test {
 protected:
@@ -228,6 +239,8 @@ TEST_F(JoinOnLibreOffice, TextTablesAreReadInTheirEncodingAndSeparator) {
         Rows Expected;
     };
     const Rows nameCity = {{"Name", "City"}, {"Åsa", "Malmö"}};
+    const QString unicodeText = QStringLiteral("Name\tCity\r\nΑθήνα\tМосква 😀\r\n");
+    const Rows unicode = {{"Name", "City"}, {"Αθήνα", "Москва 😀"}};
     const std::vector<Case> cases = {
         {"utf8.csv", "Name,City\n\xC3\x85sa,Malm\xC3\xB6\n", nameCity},
         {"bom.csv", "\xEF\xBB\xBFName,City\r\n\xC3\x85sa,Malm\xC3\xB6\r\n", nameCity},
@@ -237,6 +250,11 @@ TEST_F(JoinOnLibreOffice, TextTablesAreReadInTheirEncodingAndSeparator) {
         {"quoted.csv",
          "Name;City\n\"Lund; Sk\xC3\xA5ne\";\"1,5\"\n",
          {{"Name", "City"}, {"Lund; Skåne", "1,5"}}},
+        // "Unicode text", as spreadsheets save it: UTF-16 with its mark, in either byte order.
+        {"unicode-le.tsv", "\xFF\xFE" + Encoded(QStringConverter::Utf16LE, unicodeText), unicode},
+        {"unicode-be.csv",
+         "\xFE\xFF" + Encoded(QStringConverter::Utf16BE, QString(unicodeText).replace('\t', ';')),
+         unicode},
     };
     for (const Case& c : cases) {
         QFile file(Path(c.Name));
@@ -248,6 +266,49 @@ TEST_F(JoinOnLibreOffice, TextTablesAreReadInTheirEncodingAndSeparator) {
         EXPECT_EQ(Join({Path(c.Name)}), c.Expected) << c.Name;
     }
     EXPECT_TRUE(report_.Reports.empty());
+}
+
+TEST_F(JoinOnLibreOffice, TextTablesWithoutAMarkAreReadInTheCharacterSetGivenAndUtf32IsRefused) {
+    const QString cyrillic = Path("cyrillic.csv");
+    const QString unmarked = Path("unmarked-utf16.csv");
+    const QString utf32 = Path("utf32.csv");
+    const QString marked = Path("marked.csv");
+    const QString text = QStringLiteral("Город;Число\nМосква;1\n");
+    WriteBytes(cyrillic, "\xC3\xEE\xF0\xEE\xE4;\xD7\xE8\xF1\xEB\xEE\n\xCC\xEE\xF1\xEA\xE2\xE0;1\n");
+    WriteBytes(unmarked, Encoded(QStringConverter::Utf16LE, text));
+    WriteBytes(utf32, QByteArray("\xFF\xFE\x00\x00", 4) + Encoded(QStringConverter::Utf32LE, text));
+    // A mark says more than the name given.
+    WriteBytes(marked, "\xEF\xBB\xBF" + text.toUtf8());
+    const Rows expected = {{"Город", "Число"}, {"Москва", "1"}};
+
+    struct Case {
+        QString Encoding;
+        QString Path;
+    };
+    const Case cases[] = {
+        {"windows-1251", cyrillic}, {"UTF-16LE", unmarked}, {"windows-1251", marked}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        UnoOfficeSuite suite(TestSession());
+        suite.SetTextEncoding(c.Encoding);
+        const JoinResult result = JoinUnwatched(suite, {c.Path}, true);
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+        EXPECT_EQ(SheetContents(document), expected);
+        CloseDocument(document);
+        EXPECT_TRUE(report_.Reports.empty());
+    }
+
+    UnoOfficeSuite suite(TestSession());
+    const JoinResult result = JoinUnwatched(suite, {utf32, marked}, true);
+    ASSERT_EQ(result.Inputs.size(), 2u);
+    EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Failed);
+    EXPECT_EQ(result.Inputs[0].Error,
+              "it is UTF-32 text, which LibreOffice cannot read; save it as UTF-8");
+    const auto document = UnoObjectOf(result.TargetDocument);
+    ASSERT_TRUE(document.is());
+    EXPECT_EQ(SheetContents(document), expected);
+    CloseDocument(document);
 }
 
 TEST_F(JoinOnLibreOffice, FilesThatCannotBeJoinedAreReportedAndSkipped) {
@@ -471,6 +532,109 @@ TEST_F(JoinOnLibreOffice, WithoutTheSheetMoverALeanRunTakesTheCursorRoad) {
     session->Shutdown();
 }
 
+TEST(SheetMoverLibrary, IsLoadedOnlyWholeOfThisVersionAndWritableByNoOtherUser) {
+    QTemporaryDir folder;
+    const QByteArray built = ReadBytes(TESSALY_SHEET_MOVER);
+    ASSERT_FALSE(built.isEmpty());
+    const auto copy = [&](const QString& name, const QByteArray& bytes, mode_t mode = 0755) {
+        const QString path = folder.filePath(name);
+        WriteBytes(path, bytes);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
+    };
+    const QString open = folder.filePath("open");
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+
+    struct Case {
+        const char* Name;
+        QString Library;
+        QString Refusal;  // empty: loaded
+    };
+    std::vector<Case> cases = {
+        {"as built", copy("mover.so", built), {}},
+        {"writable by every user", copy("open-mover.so", built, 0666),
+         "it can be written by every user (mode 0666)"},
+        {"in a folder every user can write to", copy("open/mover.so", built),
+         "its folder " + QFileInfo(open).canonicalFilePath() +
+             " can be written by every user (mode 0777)"},
+        {"cut short", copy("cut.so", built.left(built.size() / 2)), "it is cut short"},
+        {"no library", copy("text.so", "not a library\n"), "it is no shared library"},
+        {"of an older version", TESSALY_OLDER_SHEET_MOVER, "it is of an older version"},
+    };
+    if (getuid() == 0) {
+        const QString others = copy("others.so", built);
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+        cases.push_back({"another user's", others, "it belongs to " + OwnerText(65534)});
+    }
+    const auto context = TestSession()->Context();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            EXPECT_TRUE(LoadSheetMover(context, c.Library).is());
+            EXPECT_TRUE(c.Refusal.isEmpty()) << "loaded";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.Description(), c.Refusal);
+        }
+    }
+}
+
+TEST(SheetMoverAnswer, IsOfThisVersionAndTellsOfEverySheetAskedFor) {
+    using css::beans::NamedValue;
+    using css::uno::Any;
+    using css::uno::Sequence;
+    namespace protocol = tessaly::sheetmover;
+    const auto named = [](const char* name, const Any& value) {
+        return NamedValue(rtl::OUString::createFromAscii(name), value);
+    };
+    // An answer of one pasted sheet, its version and the length of its sheets' lists given.
+    const auto answer = [&](sal_Int32 version, sal_Int32 sheets, sal_Int32 widths) {
+        std::vector<NamedValue> values = {
+            named(protocol::NextRow, Any(sal_Int32(3))),
+            named(protocol::BelowMergedCells, Any(sal_Int32(0))),
+            named(protocol::Full, Any(false)),
+            named(protocol::RowCount, Any(sal_Int32(1048576))),
+            named(protocol::Names, Any(Sequence<rtl::OUString>(sheets))),
+            named(protocol::ReachesOut, Any(false)),
+            named(protocol::ColumnWidths, Any(Sequence<Sequence<sal_Int32>>(widths))),
+        };
+        for (const char* list : {protocol::EndColumns, protocol::EndRows, protocol::Rows,
+                                 protocol::Outcomes, protocol::NotJoined, protocol::Uncalculated,
+                                 protocol::Dates, protocol::Drawings, protocol::RulesLeftOut}) {
+            values.push_back(named(list, Any(Sequence<sal_Int32>(sheets))));
+        }
+        if (version > 0) values.push_back(named(protocol::Version, Any(version)));
+        return Sequence<NamedValue>(values.data(), sal_Int32(values.size()));
+    };
+    const int current = protocol::ProtocolVersion;
+    struct Case {
+        const char* Name;
+        Sequence<NamedValue> Answer;
+        QString Failure;  // empty: read
+    };
+    const Case cases[] = {
+        {"whole", answer(current, 1, 1), {}},
+        {"no version", answer(0, 1, 1), "The sheet mover's answer lacks Version"},
+        {"another version", answer(current + 1, 1, 1),
+         QString("it is of another version (%1, where this program needs %2)")
+             .arg(current + 1)
+             .arg(current)},
+        {"every sheet where one was asked for", answer(current, 3, 3),
+         "The sheet mover told of 3 sheets where 1 were asked for"},
+        {"a list too short", answer(current, 1, 0),
+         "The sheet mover's answer does not tell of every sheet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            EXPECT_EQ(ReadSheetMoverAnswer(c.Answer, 1).Sheets.size(), 1u);
+            EXPECT_TRUE(c.Failure.isEmpty()) << "read";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.Description(), c.Failure);
+        }
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNamesSources) {
     const QString north = Write("north.ods", {{"North",
                                                {{"A1", "North report"},
@@ -528,6 +692,106 @@ TEST_F(JoinOnLibreOffice, ShapingDropsTitlesKeepsOneHeaderMatchesColumnsAndNames
         ASSERT_EQ(result.Inputs.size(), 2u);
         EXPECT_EQ(result.Inputs[1].Result, InputOutcome::Status::Joined);
         EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+    }
+}
+
+TEST_F(JoinOnLibreOffice, MatchedColumnsTellRepeatedHeadersByOrderAndMergedGroupsBySpan) {
+    struct Case {
+        const char* Name;
+        int HeaderRows;
+        std::vector<std::vector<SheetSpec>> Files;
+        Rows Expected;
+    };
+    const Case cases[] = {
+        {"a header that repeats, matched by order; one more occurrence adds a column",
+         1,
+         {{{"S",
+            {{"A1", "Name"},
+             {"B1", "Value"},
+             {"C1", "Value"},
+             {"A2", "a"},
+             {"B2", "1"},
+             {"C2", "2"}}}},
+          {{"S",
+            {{"A1", "Name"},
+             {"B1", "Value"},
+             {"C1", "Value"},
+             {"A2", "b"},
+             {"B2", "3"},
+             {"C2", "4"}}}},
+          {{"S",
+            {{"A1", "Value"},
+             {"B1", "Name"},
+             {"C1", "Value"},
+             {"D1", "Value"},
+             {"A2", "5"},
+             {"B2", "c"},
+             {"C2", "6"},
+             {"D2", "7"}}}}},
+         {{"Name", "Value", "Value", "Value"},
+          {"a", "1", "2", ""},
+          {"b", "3", "4", ""},
+          {"c", "5", "6", "7"}}},
+        {"groups in merged cells over the same sub-headers, in another order",
+         2,
+         {{{"S",
+            {{"B1", "Sales"},
+             {"D1", "Cost"},
+             {"A2", "Item"},
+             {"B2", "Q1"},
+             {"C2", "Q2"},
+             {"D2", "Q1"},
+             {"E2", "Q2"},
+             {"A3", "pen"},
+             {"B3", "1"},
+             {"C3", "2"},
+             {"D3", "3"},
+             {"E3", "4"}},
+            {},
+            {"B1:C1", "D1:E1"}}},
+          {{"S",
+            {{"B1", "Cost"},
+             {"D1", "Sales"},
+             {"A2", "Item"},
+             {"B2", "Q1"},
+             {"C2", "Q2"},
+             {"D2", "Q1"},
+             {"E2", "Q2"},
+             {"A3", "ink"},
+             {"B3", "30"},
+             {"C3", "40"},
+             {"D3", "10"},
+             {"E3", "20"}},
+            {},
+            {"B1:C1", "D1:E1"}}}},
+         {{"", "Sales", "", "Cost", ""},
+          {"Item", "Q1", "Q2", "Q1", "Q2"},
+          {"pen", "1", "2", "3", "4"},
+          {"ink", "10", "20", "30", "40"}}},
+    };
+    UnoOfficeSuite suite(TestSession());
+    for (const Case& c : cases) {
+        ShapingOptions shaping;
+        shaping.HeaderRows = c.HeaderRows;
+        shaping.MatchColumns = true;
+        QStringList paths;
+        for (std::size_t i = 0; i < c.Files.size(); ++i)
+            paths << Write(QStringLiteral("matched%1.ods").arg(i), c.Files[i]);
+        for (const bool byMover : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (byMover ? ", by the mover" : ", by the cursor"));
+            list_.Clear();
+            for (const QString& p : paths) list_.Append(p);
+            const JoinResult result =
+                JoinRun(suite, window_, report_,
+                        JoinOptions{
+                            .HiddenDocuments = true, .UseSheetMover = byMover, .Shaping = &shaping})
+                    .Run();
+            const auto document = UnoObjectOf(result.TargetDocument);
+            ASSERT_TRUE(document.is());
+            EXPECT_EQ(SheetContents(document), c.Expected);
+            CloseDocument(document);
+            EXPECT_TRUE(report_.Reports.empty());
+        }
     }
 }
 

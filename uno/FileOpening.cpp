@@ -88,12 +88,29 @@ bool PathIsTooLong(const QString& path) {
     return false;
 }
 
+// The suite's number of a character set by its name (IANA's, or as the system names it).
+// The suite reads UTF-16 without a mark in little-endian order only, and UTF-32 not at all.
+rtl_TextEncoding EncodingNamed(const QString& name) {
+    if (IsUtf16Name(name)) return RTL_TEXTENCODING_UNICODE;
+    const QByteArray latin = name.toLatin1();
+    if (name.isEmpty() || QString::fromLatin1(latin) != name) return RTL_TEXTENCODING_DONTKNOW;
+    const rtl_TextEncoding byMime = rtl_getTextEncodingFromMimeCharset(latin.constData());
+    return byMime != RTL_TEXTENCODING_DONTKNOW
+               ? byMime
+               : rtl_getTextEncodingFromUnixCharset(latin.constData());
+}
+
 // The text import's options: the separator, double quotes around fields, the character set,
 // from the first line, and otherwise the suite's own defaults (numbers as the locale writes
 // them, no guessing of dates other than ISO ones and of currencies).
 QString TextFilterOptions(const TextImport& text) {
     rtl_TextEncoding encoding = RTL_TEXTENCODING_UTF8;
-    if (text.TextEncoding == TextImport::Encoding::Legacy) {
+    if (text.TextEncoding == TextImport::Encoding::Utf16) {
+        // The suite reads the mark, and so the byte order, itself.
+        encoding = RTL_TEXTENCODING_UNICODE;
+    } else if (text.TextEncoding == TextImport::Encoding::Named) {
+        encoding = EncodingNamed(text.EncodingName);
+    } else if (text.TextEncoding == TextImport::Encoding::Legacy) {
         // What a file that is not UTF-8 most likely is: the locale's code page, unless that is
         // UTF-8 or plain ASCII, which the file is not; then the usual Western one.
         encoding = rtl_getTextEncodingFromUnixCharset(nl_langinfo(CODESET));
@@ -106,6 +123,10 @@ QString TextFilterOptions(const TextImport& text) {
 }
 
 }  // namespace
+
+bool SuiteReadsTextEncoding(const QString& name) {
+    return EncodingNamed(name) != RTL_TEXTENCODING_DONTKNOW;
+}
 
 // Answers the questions the suite would ask while it opens a file, so that a load never waits
 // on a person: import options are left as the suite proposes them, a file locked by someone
@@ -176,7 +197,8 @@ private:
     QString asked_;
 };
 
-FileOpening::FileOpening(const QString& url, const PropertyValues& arguments)
+FileOpening::FileOpening(const QString& url, const PropertyValues& arguments,
+                         const QString& unmarkedTextEncoding)
     : url_(url), path_(LocalPathOf(url)), shown_(path_.isEmpty() ? url : path_) {
     if (!path_.isEmpty() && PathIsTooLong(path_)) {
         throw FileError(QStringLiteral("File name too long for the system: %1").arg(path_),
@@ -195,7 +217,15 @@ FileOpening::FileOpening(const QString& url, const PropertyValues& arguments)
         // interrupted run would leave behind), open in read-only folders, and open although
         // someone else's lock file is there.
         Append(arguments_, "ReadOnly", uno::Any(true));
-        if (const std::optional<TextImport> text = TextImportFor(path_)) {
+        if (const std::optional<TextImport> text = TextImportFor(path_, unmarkedTextEncoding)) {
+            // Read as UTF-16 it would lose a character outside the first 65,536 and keep a
+            // hidden one after every other.
+            if (text->TextEncoding == TextImport::Encoding::Utf32) {
+                throw FileError(
+                    QStringLiteral("Cannot read %1: it is UTF-32 text").arg(path_),
+                    QStringLiteral(
+                        "it is UTF-32 text, which LibreOffice cannot read; save it as UTF-8"));
+            }
             Append(arguments_, "FilterName",
                    uno::Any(rtl::OUString("Text - txt - csv (StarCalc)")));
             Append(arguments_, "FilterOptions", uno::Any(ToOUString(TextFilterOptions(*text))));

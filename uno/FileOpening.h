@@ -16,11 +16,18 @@ class NeverAsk;
 /// A failure of the suite as the user reads it: its message, or a reason by the exception's type.
 QString PlainReason(const QString& type, const QString& message);
 
+/// True when the suite can read text tables in the character set of this name (IANA's, such as
+/// "windows-1251", "ISO-8859-2" or "UTF-16LE", or as the system names it).
+bool SuiteReadsTextEncoding(const QString& name);
+
 /// One file to open in the suite: arguments that let its load wait on nobody, and its failure.
 class FileOpening {
 public:
-    /// Throws FileError for a path too long for the system, RunTimeError for a bad argument.
-    FileOpening(const QString& url, const PropertyValues& arguments);
+    /// A text table without a byte-order mark is read in `unmarkedTextEncoding` when it is
+    /// given. Throws FileError for a path too long for the system and for a text table the suite
+    /// cannot read (UTF-32), RunTimeError for a bad argument.
+    FileOpening(const QString& url, const PropertyValues& arguments,
+                const QString& unmarkedTextEncoding = {});
     ~FileOpening();
     FileOpening(const FileOpening&) = delete;
     FileOpening& operator=(const FileOpening&) = delete;

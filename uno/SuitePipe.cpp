@@ -36,13 +36,24 @@ QString UserName(uid_t uid) { return NameIn(getpwuid_r, uid, &passwd::pw_name); 
 
 QString GroupName(gid_t gid) { return NameIn(getgrgid_r, gid, &group::gr_name); }
 
+}  // namespace
+
 QString OwnerText(uid_t uid) {
     const QString name = UserName(uid);
     return name.isEmpty() ? QStringLiteral("the user with uid %1").arg(uid)
                           : QStringLiteral("the user %1 (uid %2)").arg(name).arg(uid);
 }
 
-}  // namespace
+QString WritableByOthers(const struct stat& status) {
+    const QString mode = QStringLiteral("%1").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (status.st_mode & S_IWOTH)
+        return QStringLiteral("can be written by every user (mode %1)").arg(mode);
+    if ((status.st_mode & S_IWGRP) && GroupName(status.st_gid) != UserName(getuid())) {
+        return QStringLiteral("can be written by the group %1 (mode %2)")
+            .arg(GroupName(status.st_gid), mode);
+    }
+    return {};
+}
 
 QString UserSuitePipeName() { return QStringLiteral("tessaly-%1").arg(getuid()); }
 
@@ -78,16 +89,8 @@ std::optional<PipeFile> CheckSuitePipe(const QString& path) {
     if (!S_ISSOCK(status.st_mode)) {
         throw SuiteLostError(refused.arg(path, QStringLiteral("is not a socket")));
     }
-    const QString mode = QStringLiteral("%1").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    if (status.st_mode & S_IWOTH) {
-        throw SuiteLostError(
-            refused.arg(path, QStringLiteral("can be written by every user (mode %1)").arg(mode)));
-    }
-    if ((status.st_mode & S_IWGRP) && GroupName(status.st_gid) != UserName(getuid())) {
-        throw SuiteLostError(
-            refused.arg(path, QStringLiteral("can be written by the group %1 (mode %2)")
-                                  .arg(GroupName(status.st_gid), mode)));
-    }
+    if (const QString writable = WritableByOthers(status); !writable.isEmpty())
+        throw SuiteLostError(refused.arg(path, writable));
     return PipeFile{status.st_dev, status.st_ino};
 }
 

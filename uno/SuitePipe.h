@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QString>
@@ -28,6 +29,14 @@ QString SuitePipePath(const QString& pipeName);
 /// Empty when there is nothing there. Throws SuiteLostError, naming the path and its owner,
 /// for anything else.
 std::optional<PipeFile> CheckSuitePipe(const QString& path);
+
+/// "the user NAME (uid N)", or "the user with uid N" for a user without a name.
+QString OwnerText(uid_t uid);
+
+/// How a file or folder can be written by other users than its owner: "can be written by every
+/// user (mode 0666)", or by a group other than the user's private group (named as the user);
+/// empty when it cannot.
+QString WritableByOthers(const struct stat& status);
 
 /// The paths of the sockets that the processes of one process group hold open: a suite's pipes.
 QStringList SocketPathsOfGroup(pid_t group);

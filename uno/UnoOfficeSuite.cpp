@@ -164,7 +164,7 @@ SuiteRef UnoOfficeSuite::loadComponentFromURL(const SuiteRef& desktop, const QSt
                                               const QString& targetFrameName,
                                               std::int16_t searchFlags,
                                               const PropertyValues& arguments) {
-    const FileOpening opening(url, arguments);
+    const FileOpening opening(url, arguments, textEncoding_);
     try {
         return Translate("loadComponentFromURL",
                          [&] { return opening.Load(desktop, targetFrameName, searchFlags); });
@@ -396,6 +396,10 @@ std::int64_t UnoOfficeSuite::StatedCellCount(const SuiteRef& document) {
 
 bool UnoOfficeSuite::HasSheetMover() {
     const SuiteSettings& settings = session_->Settings();
+    if (settings.SuiteMode == SuiteSettings::Mode::PrivateHeadless &&
+        settings.SheetMoverLibrary.isEmpty()) {
+        sheetMover_->Problem = QStringLiteral("the sheet mover was not found");
+    }
     if (!SheetMoverAllowed(settings)) return false;
     if (!sheetMover_->Tried) {
         sheetMover_->Tried = true;
@@ -405,12 +409,17 @@ bool UnoOfficeSuite::HasSheetMover() {
             });
         } catch (const SuiteLostError&) {
             throw;
-        } catch (const RunTimeError&) {
+        } catch (const RunTimeError& e) {
             // Then the sheets travel one call at a time: slower, the same result.
+            sheetMover_->Problem =
+                QStringLiteral("the sheet mover %1 was not used: %2")
+                    .arg(settings.SheetMoverLibrary, ReasonText(e.Description()));
         }
     }
     return sheetMover_->Job.is();
 }
+
+QString UnoOfficeSuite::SheetMoverProblem() const { return sheetMover_->Problem; }
 
 SheetsMoved UnoOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                                    const SuiteRef& targetDocument,

@@ -20,6 +20,9 @@ public:
 
     /// Whether the suite can be reached now (it is started if needed), and if not, why.
     SuitePresence Reachable();
+    /// The character set of the text tables without a byte-order mark that are opened from now
+    /// on (see SuiteReadsTextEncoding); empty to tell it from their bytes.
+    void SetTextEncoding(const QString& name) { textEncoding_ = name; }
 
     SuiteRef CreateServiceManager() override;
     SuiteRef createInstance(const SuiteRef& serviceManager, const QString& serviceName) override;
@@ -79,6 +82,9 @@ public:
     /// Only in our private suite, and only when the settings name the sheet mover library,
     /// which is then loaded into the suite on first use (registered nowhere).
     bool HasSheetMover() override;
+    /// Why the sheet mover that this private suite would take is not used (not found, refused,
+    /// not loaded, of another version), once HasSheetMover said so; empty otherwise.
+    QString SheetMoverProblem() const;
     SheetsMoved MoveSheetsBySheetMover(const SuiteRef& sourceDocument,
                                        const SuiteRef& targetDocument, const JoinedPlace& place,
                                        const std::vector<std::int32_t>& take,
@@ -108,6 +114,7 @@ private:
     std::unique_ptr<RowCountCache> rowCounts_;
     // The sheet mover, once loaded into the suite.
     std::unique_ptr<SheetMover> sheetMover_;
+    QString textEncoding_;
 };
 
 }  // namespace tessaly

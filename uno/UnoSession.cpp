@@ -457,7 +457,11 @@ void UnoSession::RemoveSuiteFiles() {
 
 void UnoSession::Shutdown() {
     const bool ours = settings_.SuiteMode == SuiteSettings::Mode::PrivateHeadless;
-    if (remote_.is() && (ours || startedHere_) && !interrupted_ && timedOutMs_ == 0) {
+    // The start program runs as long as the suite it started. One that has ended handed our
+    // pipe to a suite that was running already, started by hand on the same profile: the
+    // user's, which is left as it is.
+    const bool startedSuiteRuns = startedHere_ && process_.Running();
+    if (remote_.is() && (ours || startedSuiteRuns) && !interrupted_ && timedOutMs_ == 0) {
         try {
             const CallLimit limit(*this, settings_.ConnectTimeoutMs);
             const auto factory = remote_->getServiceManager();

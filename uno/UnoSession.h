@@ -62,8 +62,8 @@ public:
     SuiteLostError LostError(const QString& operation = {}) const;
 
     /// Closes the connection. Ends our private suite and removes what it left in the
-    /// temporary folders; ends the user's suite only when we started it and no document is
-    /// left open in it.
+    /// temporary folders; ends the user's suite only when we started it (not when our start
+    /// handed the pipe to a suite started by hand) and no document is left open in it.
     void Shutdown();
 
     /// Gives up at once; safe from any thread. The connection is cut (a call waiting on the

@@ -69,6 +69,14 @@ public:
         if (found == entries_.end() || found->second.IsFolder) return std::nullopt;
         return Attributes(path);
     }
+    std::optional<QString> RealPath(const QString& path) override {
+        try {
+            const QString key = Resolve(Key(path));
+            if (entries_.count(key) != 0) return key;
+        } catch (const FileSystemError&) {
+        }
+        return std::nullopt;
+    }
     std::optional<FolderIdentity> Identity(const QString& folder) override {
         QString key;
         try {

@@ -341,6 +341,8 @@ BlockFormulasKept FakeOfficeSuite::KeepBlockReferences(const SuiteRef& sourceDoc
 
 CellRangeAddress FakeOfficeSuite::MergedExtent(const SuiteRef& sheet,
                                                const CellRangeAddress& range) {
+    // The joined sheet of the shaping tests is no object of this fake: it merges nothing.
+    if (dynamic_cast<const FakeObject*>(sheet.get()) == nullptr) return range;
     const FakeObject& s = Get(sheet);
     Log(QStringLiteral("MergedExtent(%1)").arg(s.Name));
     const auto& below = Documents.at(s.Document).MergedRowsBelow;

@@ -9,6 +9,7 @@
 #include "engine/FileUrl.h"
 #include "filelist/PathCleanup.h"
 #include "scan/FolderCommand.h"
+#include "scan/FolderEnumeration.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
 
@@ -88,18 +89,26 @@ void SortFolderFiles(QStringList& files, FolderOrder order) {
 }  // namespace
 
 QStringList ExpandInputs(const QStringList& inputs, const QString& extension, ErrorReport& report,
-                         FolderOrder order) {
-    RealFileSystem files;
-    ScanContext context{files, report, [] {}};
+                         FolderOrder order, LeftOutParts* leftOut, FileSystem* files) {
+    RealFileSystem disk;
+    ScanContext context{files ? *files : disk, report, [] {}};
+    QStringList folderFiles;
+    if (leftOut) {
+        context.LeftOut = [&](const QString& path, const QString& reason) {
+            const QString cleaned = RemoveDoubleBackslashes(path);
+            leftOut->emplace(cleaned, reason);
+            folderFiles << cleaned;
+        };
+    }
     GuardedSteps steps(report, Location::PushButton4Click);
     const QString pattern = ExtensionPattern(extension);
     QStringList expanded;
     for (const QString& input : inputs) {
-        if (!QFileInfo(input).isDir()) {
+        if (input.isEmpty() || !PathIsFolder(context.Files, input)) {
             expanded << input;
             continue;
         }
-        QStringList folderFiles;
+        folderFiles.clear();
         CollectFolderTreeFiles(context, steps, input, pattern, [&](const QString& path) {
             folderFiles << RemoveDoubleBackslashes(path);
         });

@@ -67,8 +67,9 @@ void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {
 }
 
 // Why an input cannot be given to the suite at all; empty when it is there to try.
-QString MissingReason(const QString& path) {
+QString MissingReason(const QString& path, const LeftOutParts& leftOut) {
     if (path.isEmpty()) return QStringLiteral("an empty argument is no file name");
+    if (const auto found = leftOut.find(path); found != leftOut.end()) return found->second;
     if (!QFileInfo::exists(path)) return QStringLiteral("not found");
     return {};
 }
@@ -177,13 +178,28 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& j
     return JoinExit::NothingWritten;
 }
 
+// The private suite joins by the sheet mover; without it, by the window's road, which gives the
+// same result more slowly: said once, as a notice.
+void TellWithoutSheetMover(UnoOfficeSuite& suite, const JoinArguments& job, QTextStream& err) {
+    if (job.Visible) return;
+    try {
+        if (suite.HasSheetMover()) return;
+    } catch (const RunTimeError&) {
+        // The suite was lost: the join says so.
+        return;
+    }
+    err << "tessaly-join: " << suite.SheetMoverProblem()
+        << "; the files are joined without it, which is slower\n";
+    err.flush();
+}
+
 // Tells of the inputs that are not there and leaves them out; joins the others.
 int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate, QTextStream& out,
               QTextStream& err) {
     RunFiles runFiles;
     for (const QString& path : job.Files) {
         InputOutcome file{.Position = int(record.Files.size()) + 1, .Path = path};
-        if (const QString missing = MissingReason(path); !missing.isEmpty()) {
+        if (const QString missing = MissingReason(path, job.LeftOut); !missing.isEmpty()) {
             file.Result = InputOutcome::Status::Failed;
             file.Error = missing;
             err << FailureLine(path, missing);
@@ -203,6 +219,7 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate,
     std::unique_ptr<PrivateProfile> profile;
     const auto session = std::make_shared<UnoSession>(SuiteFor(job.Visible, profile));
     UnoOfficeSuite suite(session);
+    suite.SetTextEncoding(job.TextEncoding);
     try {
         session->Context();
     } catch (const RunTimeError& e) {
@@ -211,19 +228,21 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate,
                 QStringLiteral("cannot reach LibreOffice: %1").arg(e.Description()));
         return JoinExit::NothingWritten;
     }
+    TellWithoutSheetMover(suite, job, err);
     const int exitCode = JoinAndSave(suite, suite, job, runFiles, record, gate, out, err);
     session->Shutdown();
     return exitCode;
 }
 
-// --list: the files to join, in order, on standard output; those that are not there on
-// standard error.
+// --list: the files to join, in order, on standard output; those that are not there or cannot
+// be joined on standard error.
 int ListInputs(const JoinArguments& parsed, ErrorReport& report, QTextStream& out,
                QTextStream& err) {
     int exitCode = JoinExit::Joined;
+    LeftOutParts leftOut;
     for (const QString& path :
-         ExpandInputs(parsed.Inputs, parsed.Extension, report, parsed.Order)) {
-        if (const QString missing = MissingReason(path); !missing.isEmpty()) {
+         ExpandInputs(parsed.Inputs, parsed.Extension, report, parsed.Order, &leftOut)) {
+        if (const QString missing = MissingReason(path, leftOut); !missing.isEmpty()) {
             err << FailureLine(path, missing);
             exitCode = JoinExit::StepsFailed;
         } else {

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "uno/FileOpening.h"
+
 namespace tessaly {
 
 QString JoinUsage() {
@@ -41,6 +43,9 @@ QString JoinUsage() {
         "                         file (the default: the file's name), path (its full path) or\n"
         "                         sheet (\"file name: sheet name\")\n"
         "      --values-only      formulas become their values\n"
+        "      --encoding NAME    the character set of text tables (.csv, .tsv, .tab) without a\n"
+        "                         byte-order mark, such as windows-1251 or UTF-16LE (default:\n"
+        "                         UTF-8 where the bytes are, else the locale's or Windows-1252)\n"
         "      --sort ORDER       the order of the files of an input folder: scan (default, as\n"
         "                         above), name, natural (\"2\" before \"10\") or mtime\n"
         "                         (oldest first)\n"
@@ -88,6 +93,7 @@ const OptionSpec Options[] = {
     {0, "match-columns", ValueKind::None},
     {0, "source-column", ValueKind::OnlyAfterEquals, "file"},
     {0, "values-only", ValueKind::None},
+    {0, "encoding", ValueKind::Required},
     {0, "sort", ValueKind::Required},
     {0, "list", ValueKind::None},
     {0, "report", ValueKind::Required},
@@ -249,6 +255,12 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
         }
     }
     shaping.ValuesOnly = words.Has("values-only");
+    if (words.Has("encoding")) {
+        parsed.TextEncoding = words.Value("encoding");
+        if (!SuiteReadsTextEncoding(parsed.TextEncoding))
+            return fail(QStringLiteral("--encoding: LibreOffice reads no character set named '%1'")
+                            .arg(parsed.TextEncoding));
+    }
     if (words.Has("sort")) {
         static const std::pair<const char*, FolderOrder> orders[] = {
             {"scan", FolderOrder::Scan},
@@ -313,7 +325,8 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
                    "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
             .arg(output);
     }
-    arguments.Files = ExpandInputs(arguments.Inputs, arguments.Extension, report, arguments.Order);
+    arguments.Files = ExpandInputs(arguments.Inputs, arguments.Extension, report, arguments.Order,
+                                   &arguments.LeftOut);
     if (arguments.Files.isEmpty()) {
         return QStringLiteral("no files to join: the input folders hold no *.%1 files")
             .arg(arguments.Extension);

@@ -32,12 +32,16 @@ struct JoinArguments {
     QString Extension = QStringLiteral("ods");  // of the files taken from input folders
     FolderOrder Order = FolderOrder::Scan;
     ShapingOptions Shaping;
+    // The character set of text tables without a byte-order mark; empty to tell from the bytes.
+    QString TextEncoding;
     QString Report;  // where the JSON report goes, absolute; empty for none
     QString Error;   // set when the command line is unusable
 
     // Once checked:
     QStringList Files;    // the files to join: the inputs, each folder replaced by its files
     ExportFormat Format;  // OUTPUT's, by its extension
+    // The parts of input folders among the files that cannot be joined.
+    LeftOutParts LeftOut;
 };
 
 /// Reads the options and inputs; an unusable command line sets `Error`.

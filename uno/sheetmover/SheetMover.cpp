@@ -102,6 +102,10 @@ public:
     // The same moves as the view's cursor would make: each block is selected in its file's
     // view and pasted at column A of the first row below the joined sheet's used area.
     uno::Any SAL_CALL execute(const uno::Sequence<beans::NamedValue>& arguments) override {
+        const beans::NamedValue version(Name(protocol::Version),
+                                        uno::Any(sal_Int32(protocol::ProtocolVersion)));
+        if (arguments.getLength() == 1 && arguments[0].Name.equalsAscii(protocol::Version))
+            return uno::Any(uno::Sequence<beans::NamedValue>(&version, 1));
         const auto source = Argument<uno::Reference<frame::XModel>>(arguments, protocol::Source);
         const auto target = Argument<uno::Reference<frame::XModel>>(arguments, protocol::Target);
         tessaly::placement::Place place;
@@ -209,6 +213,7 @@ public:
             ++p;
         }
         const std::vector<beans::NamedValue> result = {
+            version,
             {Name(protocol::NextRow), uno::Any(place.NextRow)},
             {Name(protocol::BelowMergedCells), uno::Any(place.BelowMergedCells)},
             {Name(protocol::Full), uno::Any(place.Full)},

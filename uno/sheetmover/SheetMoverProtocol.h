@@ -9,6 +9,12 @@ namespace tessaly::sheetmover {
 /// The implementation name the suite's shared-library loader activates.
 inline constexpr const char* ImplementationName = "org.tessaly.SheetMover";
 
+/// What the two say to each other, in this version; a mover of another version is not used.
+/// Asked with this argument alone, the mover answers with it alone, its own version as its
+/// value; every other answer holds it too.
+inline constexpr const char* Version = "Version";
+inline constexpr int ProtocolVersion = 2;
+
 // Arguments.
 /// The loaded file whose sheets are moved (its model).
 inline constexpr const char* Source = "Source";
