@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <cppuhelper/weakref.hxx>
@@ -1092,6 +1094,24 @@ TEST_F(JoinOnLibreOffice, ChartsAndPicturesLeftBehindAreReported) {
         ASSERT_EQ(result.Inputs.size(), 1u);
         EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Joined);
     }
+}
+
+TEST_F(JoinOnLibreOffice, DrawingsOfALaterBlockDoNotLandOnTheFirst) {
+    const QString first = Write("first.ods", {{"S", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}}});
+    const QString charted = Path("charted.ods");
+    WriteSpreadsheet(charted,
+                     {{.Name = "Sales",
+                       .Cells = {{"A1", "month"}, {"B1", "sold"}, {"A2", "jan"}, {"B2", "4"}},
+                       .Chart = "A1:B2"}});
+    const auto document = JoinToDocument({first, charted});
+    ASSERT_TRUE(document.is());
+    const css::uno::Reference<css::container::XIndexAccess> page(
+        css::uno::Reference<css::drawing::XDrawPagesSupplier>(document, css::uno::UNO_QUERY_THROW)
+            ->getDrawPages()
+            ->getByIndex(0),
+        css::uno::UNO_QUERY_THROW);
+    EXPECT_EQ(page->getCount(), 0);
+    CloseDocument(document);
 }
 
 TEST_F(JoinOnLibreOffice, ReferencesToOtherFilesKeepTheirCellAndValue) {
