@@ -123,10 +123,11 @@ QString NotToSave(OfficeSuite& suite, const JoinResult& result, const JoinArgume
 // Nothing was written: what the files brought is in no output, and the record says so.
 void NothingWrittenOf(CommandRecord& record, const QString& reason) {
     for (InputOutcome& file : record.Files) {
+        // A file whose blocks were pasted before its run ended has failed already.
+        file.Blocks.clear();
         if (file.Result != InputOutcome::Status::Joined) continue;
         file.Result = InputOutcome::Status::Failed;
         file.Error = QStringLiteral("nothing was written: %1").arg(reason);
-        file.Blocks.clear();
     }
     record.Written.clear();
 }
