@@ -45,6 +45,7 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.XSpreadsheetDocument
     com.sun.star.sheet.XSpreadsheetView
     com.sun.star.sheet.XSpreadsheets
+    com.sun.star.sheet.XSpreadsheets2
     com.sun.star.sheet.XUsedAreaCursor
     com.sun.star.table.XCell
     com.sun.star.task.XInteractionAbort

@@ -247,6 +247,13 @@ public:
     /// document, which a copy of its cells leaves behind (the captions of comments, which come
     /// with their cells, aside).
     virtual std::int32_t DrawingsOn(const SuiteRef& document, std::int32_t sheet) = 0;
+    /// When the sheet at 0-based `sheet` of the document is hidden, which its view cannot show:
+    /// its block (`block`, from A1) as a transferable, taken through the joined document's
+    /// view from a copy of the sheet that is removed again, the view left where it was;
+    /// otherwise none.
+    virtual SuiteRef BlockIfHidden(const SuiteRef& sourceDocument, std::int32_t sheet,
+                                   const SuiteRef& targetDocument,
+                                   const CellRangeAddress& block) = 0;
     /// The widths of the sheet's columns from A to `lastColumn`, in 1/100 mm.
     virtual std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet,
                                                    std::int32_t lastColumn) = 0;

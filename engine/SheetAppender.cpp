@@ -149,14 +149,21 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
         suite_.getCellRangeByPosition(sheet, 0, 0, extent.EndColumn, extent.EndRow);
     const SuiteRef firstCellBlock =
         extent.EndColumn == 0 && extent.EndRow == 0 ? block : SuiteRef();
-    suite_.Select(source.Controller, block);
-
-    // The block travels as the view's own transferable, so the shared system clipboard is
-    // neither read nor overwritten; the clipboard is the fallback for a view that offers no
-    // transferable.
-    const SuiteRef transferable = suite_.getTransferable(source.Controller);
-    if (!transferable)
+    // The file's view cannot show a sheet the file hides: its block is taken from a copy in the
+    // joined document.
+    SuiteRef transferable = OnTarget([&] {
+        return suite_.BlockIfHidden(source.Document, number - 1, target_.Document, extent);
+    });
+    if (!transferable) {
+        suite_.Select(source.Controller, block);
+        // The block travels as the view's own transferable, so the shared system clipboard is
+        // neither read nor overwritten; the clipboard is the fallback for a view that offers no
+        // transferable.
+        transferable = suite_.getTransferable(source.Controller);
+    }
+    if (!transferable) {
         Dispatch(suite_, source.Dispatcher, source.Frame, QStringLiteral(".uno:Copy"));
+    }
 
     const qint64 blockRows = qint64(extent.EndRow) + 1;
     const auto sheetName = [&] {

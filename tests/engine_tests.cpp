@@ -101,6 +101,10 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
                         .arg(i)
                         .arg(ends[i - 1].first)
                         .arg(ends[i - 1].second)
+                 << QString("BlockIfHidden(Source, %1, Target, %2, %3)")
+                        .arg(i - 1)
+                        .arg(ends[i - 1].first)
+                        .arg(ends[i - 1].second)
                  << "Select(SourceController, Range)"
                  << "getTransferable(SourceController)"
                  << "getController(TargetFrame)"

@@ -957,6 +957,41 @@ TEST_F(JoinOnLibreOffice, LogicalResultsOfAWorkbookShowAsTrueAndFalse) {
     CheckOnBothRoads(suite, {first, workbook}, cases, TextAt);
 }
 
+TEST_F(JoinOnLibreOffice, AHiddenSheetIsJoinedWithItsOwnCells) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString first = Write("first.ods", {{"Main", {{"A1", "1"}}}});
+    const QString input =
+        Write("input.ods",
+              {{"Shown", {{"A1", "shown"}}},
+               {.Name = "Hidden", .Cells = {{"A1", "hidden"}, {"B2", "=A1&\"!\""}}, .Hidden = true},
+               {"Last", {{"A1", "last"}}}});
+    const QStringList expected = {"1", "shown", "hidden", "", "last"};
+    const auto firstColumn = [](const auto& document) {
+        QStringList column;
+        for (const char* at : {"A1", "A2", "A3", "A4", "A5"}) column << TextAt(document, at);
+        return column;
+    };
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+        const auto document =
+            UnoObjectOf(JoinUnwatched(suite, {first, input}, byMover).TargetDocument);
+        ASSERT_TRUE(document.is());
+        EXPECT_EQ(firstColumn(document), expected);
+        EXPECT_EQ(FormulaAt(document, "B4") + "|" + TextAt(document, "B4"), "=A3&\"!\"|hidden!");
+        // The copy it was taken from is gone.
+        EXPECT_EQ(SheetCount(document), 1);
+        CloseDocument(document);
+        EXPECT_TRUE(report_.Reports.empty());
+    }
+    // The desktop's road, with windows.
+    const auto document = JoinToDocument({first, input});
+    ASSERT_TRUE(document.is());
+    EXPECT_EQ(firstColumn(document), expected);
+    EXPECT_EQ(SheetCount(document), 1);
+    CloseDocument(document);
+}
+
 TEST_F(JoinOnLibreOffice, FilteredSheetsJoinEveryRowAndRowsHiddenByHandStayHidden) {
     UnoOfficeSuite suite(TestSession());
     ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";

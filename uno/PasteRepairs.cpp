@@ -2,6 +2,8 @@
 // the operations, each a translation of the engine's types into the code that the sheet mover
 // runs too.
 
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 
@@ -11,6 +13,7 @@
 #include "uno/sheetmover/BlockReferences.h"
 #include "uno/sheetmover/CellLooks.h"
 #include "uno/sheetmover/DateSystems.h"
+#include "uno/sheetmover/HiddenSheets.h"
 #include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
 
@@ -121,6 +124,20 @@ void UnoOfficeSuite::SetColumnWidths(const SuiteRef& sheet,
     Translate("SetColumnWidths", [&] {
         sheetareas::SetColumnWidths(As<sheet::XSpreadsheet>(sheet, "sheet"),
                                     std::vector<sal_Int32>(widths.begin(), widths.end()));
+    });
+}
+
+SuiteRef UnoOfficeSuite::BlockIfHidden(const SuiteRef& sourceDocument, std::int32_t sheet,
+                                       const SuiteRef& targetDocument,
+                                       const CellRangeAddress& block) {
+    return Translate("BlockIfHidden", [&] {
+        const auto transferable = hiddensheets::BlockIfHidden(
+            DocumentOf(sourceDocument), sheet,
+            uno::Reference<frame::XController>(
+                As<frame::XModel>(targetDocument, "document")->getCurrentController(),
+                uno::UNO_QUERY_THROW),
+            block.EndColumn, block.EndRow);
+        return transferable.is() ? Wrap(transferable) : SuiteRef();
     });
 }
 

@@ -251,6 +251,18 @@ void FakeOfficeSuite::KeepExternalReferences(const SuiteRef& sourceDocument,
     if (!KeepingFails.isEmpty()) throw RunTimeError(KeepingFails);
 }
 
+SuiteRef FakeOfficeSuite::BlockIfHidden(const SuiteRef& sourceDocument, std::int32_t sheet,
+                                        const SuiteRef& targetDocument,
+                                        const CellRangeAddress& block) {
+    Log(QStringLiteral("BlockIfHidden(%1, %2, %3, %4, %5)")
+            .arg(NameOf(sourceDocument))
+            .arg(sheet)
+            .arg(NameOf(targetDocument))
+            .arg(block.EndColumn)
+            .arg(block.EndRow));
+    return {};
+}
+
 std::int32_t FakeOfficeSuite::DrawingsOn(const SuiteRef& document, std::int32_t sheet) {
     const FakeObject& d = Get(document);
     Log(QStringLiteral("DrawingsOn(%1, %2)").arg(d.Name).arg(sheet));

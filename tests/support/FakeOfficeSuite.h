@@ -122,6 +122,8 @@ public:
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
     std::int32_t DrawingsOn(const SuiteRef& document, std::int32_t sheet) override;
+    SuiteRef BlockIfHidden(const SuiteRef& sourceDocument, std::int32_t sheet,
+                           const SuiteRef& targetDocument, const CellRangeAddress& block) override;
     std::vector<std::int32_t> ColumnWidths(const SuiteRef& sheet, std::int32_t lastColumn) override;
     void SetColumnWidths(const SuiteRef& sheet, const std::vector<std::int32_t>& widths) override;
     std::int32_t DaysToAdd(const SuiteRef& sourceDocument, const SuiteRef& targetDocument) override;

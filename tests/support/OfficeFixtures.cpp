@@ -235,6 +235,10 @@ void WriteSpreadsheet(const QString& path, const std::vector<SheetSpec>& sheets,
                             {"StyleName", uno::Any(rtl::OUString("Good"))}}));
             cells->setPropertyValue("ConditionalFormat", uno::Any(entries));
         }
+        if (wanted.Hidden) {
+            uno::Reference<beans::XPropertySet>(sheet, uno::UNO_QUERY_THROW)
+                ->setPropertyValue("IsVisible", uno::Any(false));
+        }
         for (const auto& [range, formula] : wanted.Lists) {
             const uno::Reference<beans::XPropertySet> cells(
                 sheet->getCellRangeByName(ToOUString(range)), uno::UNO_QUERY_THROW);

@@ -45,6 +45,8 @@ struct SheetSpec {
     /// validity lists by range, each the formula of its list ("$Lists.$A$1:$A$3").
     std::vector<std::pair<QString, QString>> Conditions = {};
     std::vector<std::pair<QString, QString>> Lists = {};
+    /// Hidden in its file.
+    bool Hidden = false;
 };
 
 /// A cell style the document defines, or changes when it has one of that name ("Default"): its

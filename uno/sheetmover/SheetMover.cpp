@@ -33,6 +33,7 @@
 #include "uno/sheetmover/BlockReferences.h"
 #include "uno/sheetmover/CellLooks.h"
 #include "uno/sheetmover/DateSystems.h"
+#include "uno/sheetmover/HiddenSheets.h"
 #include "uno/sheetmover/RowVisibility.h"
 #include "uno/sheetmover/SheetAreas.h"
 #include "uno/sheetmover/SheetMoverProtocol.h"
@@ -165,9 +166,18 @@ public:
                                        : protocol::DoesNotFit);
                 continue;
             }
-            sourceView.Selection->select(
-                uno::Any(sheet->getCellRangeByPosition(0, 0, whole.EndColumn, whole.EndRow)));
-            const auto block = sourceView.Transfers->getTransferable();
+            // A hidden sheet's block is taken from a copy in the joined document, where it
+            // shows.
+            auto block = tessaly::hiddensheets::BlockIfHidden(
+                sourceDocument, i,
+                uno::Reference<frame::XController>(target->getCurrentController(),
+                                                   uno::UNO_QUERY_THROW),
+                whole.EndColumn, whole.EndRow);
+            if (!block.is()) {
+                sourceView.Selection->select(
+                    uno::Any(sheet->getCellRangeByPosition(0, 0, whole.EndColumn, whole.EndRow)));
+                block = sourceView.Transfers->getTransferable();
+            }
             if (!block.is()) throw uno::RuntimeException(Name("The file's view gave no block"));
             targetView.Selection->select(
                 uno::Any(targetSheet->getCellRangeByPosition(0, decision.Row, 0, decision.Row)));
