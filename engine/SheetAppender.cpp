@@ -177,7 +177,8 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
     }
     const SuiteRef targetController = OnTarget([&] { return suite_.getController(targetFrame); });
     const CursorRoom room = OnTarget([&] { return suite_.CellCursorRoom(targetController); });
-    place_.NextRow = room.Row;
+    // Only empty blocks above: the first of them is pasted over.
+    place_.NextRow = blocksPasted_ > 0 && nothingAbove_ ? firstRow_ : room.Row;
     const placement::Decision decision = placement::Decide(place_, blockRows, room.RowCount);
     if (decision.Row != room.Row) {
         OnTarget([&] {
@@ -196,7 +197,9 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
             Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:Paste"));
         }
     });
-    ++blocksPasted_;
+    if (blocksPasted_++ == 0) firstRow_ = decision.Row;
+    if (nothingAbove_ && !(firstCellBlock && suite_.IsEmptyRange(firstCellBlock)))
+        nothingAbove_ = false;
     pasted_.push_back({.Sheet = sheetName(),
                        .Row = decision.Row,
                        .Rows = extent.EndRow + 1,

@@ -122,6 +122,9 @@ private:
     std::function<void(const FileError&)> reportBlock_;
     bool hidden_;
     int blocksPasted_ = 0;
+    // No block pasted so far brought a cell: the next one goes where the first went.
+    bool nothingAbove_ = true;
+    std::int32_t firstRow_ = 0;
     // Where the next block goes. The cursor moves keep the next row in the joined view's
     // cursor; the sheet mover is told it.
     placement::Place place_;

@@ -190,6 +190,40 @@ TEST_F(JoinOnLibreOffice, BlocksStartAtA1AndAnEmptySheetAddsNoRow) {
     EXPECT_TRUE(report_.Reports.empty());
 }
 
+TEST_F(JoinOnLibreOffice, AnEmptySheetOrFileFirstLeavesNoEmptyRowAbove) {
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+    const QString empty = Write("empty.ods", {{"Nothing", {}}});
+    const QString leftOver =
+        Write("left-over.ods", {{"Sheet1", {}}, {"Data", {{"A1", "Name"}, {"A2", "a"}}}});
+    const QString second = Write("second.ods", {{"S", {{"A1", "Name"}, {"A2", "b"}}}});
+    const auto firstColumn = [](const auto& document) {
+        QStringList column;
+        for (const char* at : {"A1", "A2", "A3", "A4"}) column << TextAt(document, at);
+        return column;
+    };
+    ShapingOptions oneHeader;
+    oneHeader.HeaderRows = 1;
+    for (const bool byMover : {false, true}) {
+        for (const bool shaped : {false, true}) {
+            SCOPED_TRACE(std::string(byMover ? "by the sheet mover" : "by the cursor") +
+                         (shaped ? ", one header row" : ""));
+            const auto document = UnoObjectOf(JoinUnwatched(suite, {empty, leftOver, second},
+                                                            byMover, shaped ? &oneHeader : nullptr)
+                                                  .TargetDocument);
+            ASSERT_TRUE(document.is());
+            EXPECT_EQ(firstColumn(document), shaped ? QStringList({"Name", "a", "b", ""})
+                                                    : QStringList({"Name", "a", "Name", "b"}));
+            CloseDocument(document);
+        }
+    }
+    // The desktop's road, with windows.
+    const auto document = JoinToDocument({empty, leftOver, second});
+    ASSERT_TRUE(document.is());
+    EXPECT_EQ(firstColumn(document), QStringList({"Name", "a", "Name", "b"}));
+    CloseDocument(document);
+}
+
 TEST_F(JoinOnLibreOffice, FormulasAndNumberFormatsSurvive) {
     const QString path =
         Write("formulas.ods",

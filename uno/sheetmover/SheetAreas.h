@@ -15,7 +15,9 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <vector>
@@ -49,6 +51,17 @@ inline css::table::CellRangeAddress MergedExtent(
     cursor->collapseToMergedArea();
     return css::uno::Reference<css::sheet::XCellRangeAddressable>(cursor, css::uno::UNO_QUERY_THROW)
         ->getRangeAddress();
+}
+
+/// The row below the sheet's used area, where the next block goes; the first row while the sheet
+/// holds nothing (its used area is then the empty first cell), so that an empty block first in
+/// a join is pasted over.
+inline sal_Int32 RowBelowUsedArea(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet) {
+    const css::table::CellRangeAddress used = UsedArea(sheet);
+    if (used.EndRow == 0 && used.EndColumn == 0 &&
+        sheet->getCellByPosition(0, 0)->getType() == css::table::CellContentType_EMPTY)
+        return 0;
+    return used.EndRow + 1;
 }
 
 /// How many charts, pictures and other drawings lie on the sheet at 0-based `sheet`, which a

@@ -192,7 +192,8 @@ public:
             tessaly::placement::AfterPasted(place, decision, whole.EndRow > used.EndRow, rowCount);
             // Otherwise the cursor would go to column A of the row below the end of the data,
             // which is the end of the used area.
-            place.NextRow = place.Full ? decision.Row : UsedArea(targetSheet).EndRow + 1;
+            place.NextRow =
+                place.Full ? decision.Row : tessaly::sheetareas::RowBelowUsedArea(targetSheet);
         }
         tessaly::celllooks::KeepDefaultLook(sourceDocument, targetDocument, looks);
         // Once every block of the file is in, their formulas are made to lead where their cells
