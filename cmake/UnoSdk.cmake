@@ -83,6 +83,7 @@ set(TESSALY_UNO_TYPES
     com.sun.star.sheet.FormulaMapGroupSpecialOffset
     com.sun.star.sheet.NameToken
     com.sun.star.sheet.XNamedRanges
+    com.sun.star.sheet.FormulaResult
     com.sun.star.table.CellContentType
     com.sun.star.lang.Locale
     com.sun.star.util.XNumberFormatTypes

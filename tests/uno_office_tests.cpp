@@ -832,8 +832,15 @@ TEST_F(JoinOnLibreOffice, MatchedColumnsTellRepeatedHeadersByOrderAndMergedGroup
 }
 
 TEST_F(JoinOnLibreOffice, ValuesOnlyLeavesValuesWithTheirFormats) {
-    const QString path =
-        Write("formulas.ods", {{"S", {{"A1", "0.5"}, {"B1", "=A1*2"}}, {{"B1", "0.00%"}}}});
+    // Errors keep their own error; one of the suite's own, which has no constant, its formula.
+    const QString path = Write("formulas.ods", {{"S",
+                                                 {{"A1", "0.5"},
+                                                  {"B1", "=A1*2"},
+                                                  {"C1", "=1/0"},
+                                                  {"D1", "=NA()"},
+                                                  {"E1", "=\"a\"+1"},
+                                                  {"F1", "=MID(\"a\";0;1)"}},
+                                                 {{"B1", "0.00%"}}}});
     ShapingOptions shaping;
     shaping.ValuesOnly = true;
     list_.Append(path);
@@ -844,8 +851,11 @@ TEST_F(JoinOnLibreOffice, ValuesOnlyLeavesValuesWithTheirFormats) {
 
     const auto document = UnoObjectOf(result.TargetDocument);
     ASSERT_TRUE(document.is());
-    EXPECT_EQ(SheetContents(document), (Rows{{"0.5", "1"}}));
-    EXPECT_EQ(TextAt(document, "B1"), "100.00%");
+    EXPECT_EQ(SheetContents(document),
+              (Rows{{"0.5", "1", "=#DIV/0!", "=#N/A", "=#VALUE!", "=MID(\"a\";0;1)"}}));
+    QStringList shown;
+    for (const char* at : {"B1", "C1", "D1", "E1", "F1"}) shown << TextAt(document, at);
+    EXPECT_EQ(shown, QStringList({"100.00%", "#DIV/0!", "#N/A", "#VALUE!", "Err:502"}));
     CloseDocument(document);
 }
 

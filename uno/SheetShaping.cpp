@@ -1,6 +1,7 @@
 #include "uno/SheetShaping.h"
 
 #include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
@@ -9,6 +10,7 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
+#include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
@@ -99,16 +101,33 @@ void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
 }
 
 void FormulasToValues(const SuiteRef& sheet) {
-    const auto formulas =
-        As<sheet::XCellRangesQuery>(sheet, "sheet")->queryContentCells(sheet::CellFlags::FORMULA);
+    const auto query = As<sheet::XCellRangesQuery>(sheet, "sheet");
+    const auto formulas = query->queryContentCells(sheet::CellFlags::FORMULA);
     if (!formulas.is()) return;
     const auto cells = As<table::XCellRange>(sheet, "sheet");
+    // A value holds no error: a formula whose result is one keeps it as that error's own
+    // constant (=#DIV/0!), or, for the suite's errors that have none (Err:502), its formula.
+    std::vector<std::pair<uno::Reference<table::XCell>, rtl::OUString>> errors;
+    if (const auto failing = query->queryFormulaCells(sheet::FormulaResult::ERROR); failing.is()) {
+        for (const table::CellRangeAddress& a : failing->getRangeAddresses()) {
+            for (sal_Int32 row = a.StartRow; row <= a.EndRow; ++row) {
+                for (sal_Int32 column = a.StartColumn; column <= a.EndColumn; ++column) {
+                    const uno::Reference<table::XCell> cell = cells->getCellByPosition(column, row);
+                    const rtl::OUString shown =
+                        uno::Reference<text::XTextRange>(cell, uno::UNO_QUERY_THROW)->getString();
+                    errors.emplace_back(cell,
+                                        shown.startsWith("#") ? "=" + shown : cell->getFormula());
+                }
+            }
+        }
+    }
     for (const table::CellRangeAddress& a : formulas->getRangeAddresses()) {
         const uno::Reference<sheet::XCellRangeData> range(
             cells->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
             uno::UNO_QUERY_THROW);
         range->setDataArray(range->getDataArray());
     }
+    for (const auto& [cell, formula] : errors) cell->setFormula(formula);
 }
 
 }  // namespace tessaly::shaping
