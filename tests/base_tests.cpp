@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/ErrorReport.h"
+#include "base/MissingFile.h"
 #include "base/ProgramFolder.h"
 #include "base/ReportLocations.h"
 #include "base/RunTimeError.h"
@@ -34,6 +35,22 @@ TEST(ReasonText, ADescriptionOnOneLineWithAPlainFirstWordInLowerCase) {
     // A failure about one file gives its own reason, without the path.
     EXPECT_EQ(ReasonOf(FileError("File not found: /x/a (1).ods", "not found")), "not found");
     EXPECT_EQ(ReasonOf(RunTimeError("The sheet gave no cursor")), "the sheet gave no cursor");
+}
+
+TEST(MissingFileReason, SaysWhyNothingCanBeOpenedAtAPath) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("file.ods");
+    QFile(file).open(QIODevice::WriteOnly);
+    const struct {
+        QString Path;
+        QString Reason;
+    } cases[] = {
+        {file, ""},
+        {folder.filePath("absent.ods"), "not found"},
+        {file + "/inside.ods", "a part of its path is not a folder"},
+        {folder.filePath(QString(5000, 'a')), "its path is longer than the system allows"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MissingFileReason(c.Path), c.Reason) << c.Path.left(80);
 }
 
 TEST(ErrorReport, TextIsDescriptionLocationStepAndRequest) {

@@ -518,8 +518,9 @@ TEST_F(JoinOnLibreOffice, TheSheetMoverJoinsExactlyAsTheCursorMovesDo) {
                             {"Tall", {{"A1", "tall"}, {"A1000", "tall end"}}},
                             {"Fits", {{"A1", "fits"}}}});
     const QString last = Path("last.ods");
-    // The blocks before it take 1,048,015 rows: this one ends on the sheet's last row.
-    WriteSpreadsheet(last, {{"Last", {{"A1", "last"}, {"A561", "on the last row"}}}});
+    // The blocks before it take 1,048,014 rows (the empty file first takes none): this one ends on
+    // the sheet's last row.
+    WriteSpreadsheet(last, {{"Last", {{"A1", "last"}, {"A562", "on the last row"}}}});
     const QString after = Path("after.ods");
     WriteSpreadsheet(after, {{"After", {{"A1", "after"}}}});
     const QStringList files = {firstCellGap, mixed, emptyFirst, otherStyle, deep, last, after};

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/MissingFile.h"
 #include "engine/TextImport.h"
 #include "uno/UnoObjects.h"
 #include "uno/UnoStrings.h"
@@ -38,11 +39,13 @@ QString PlainReason(const QString& type, const QString& message) {
     static const QRegularExpression sourcePlace(
         QStringLiteral("\\s*\\bat\\s+\\.?/?[\\w./+-]+\\.(?:cxx|hxx|cpp|hpp|c|h):\\d+"));
     const QString cleaned = QString(message).remove(sourcePlace).trimmed();
+    if (cleaned.contains(QLatin1String("unsupported URL"), Qt::CaseInsensitive))
+        return QStringLiteral("LibreOffice cannot open a file by this path");
     if (!cleaned.isEmpty()) return cleaned;
     static const std::pair<const char*, const char*> known[] = {
         {"NoSuchFilterRequest",
          "it is not a spreadsheet, or not of a kind the office suite can open"},
-        {"IndexOutOfBoundsException", "a sheet index no longer exists"},
+        {"IndexOutOfBoundsException", "a sheet or cell it names is not there"},
         {"IllegalArgumentException", "the office suite refused the request"},
         {"IOException", "the office suite could not read or write the file"},
         {"NoSuchElementException", "a sheet or object it names no longer exists"},
@@ -248,9 +251,12 @@ SuiteRef FileOpening::Load(const SuiteRef& desktop, const QString& targetFrameNa
 }
 
 FileError FileOpening::Failure(const RunTimeError& failure) const {
-    if (!path_.isEmpty() && !QFileInfo::exists(path_)) {
-        return FileError(QStringLiteral("File not found: %1").arg(path_),
-                         QStringLiteral("not found"));
+    if (const QString missing = path_.isEmpty() ? QString() : MissingFileReason(path_);
+        !missing.isEmpty()) {
+        return FileError(missing == QLatin1String("not found")
+                             ? QStringLiteral("File not found: %1").arg(path_)
+                             : QStringLiteral("%1 cannot be opened: %2").arg(path_, missing),
+                         missing);
     }
     if (!path_.isEmpty() && !QFileInfo(path_).isReadable()) {
         return FileError(QStringLiteral("Permission denied: %1").arg(path_),

@@ -143,11 +143,9 @@ SuiteLostError UnoSession::LostError(const QString& operation) const {
         return SuiteLostError(
             QStringLiteral("LibreOffice did not answer within %1").arg(Seconds(ms)));
     }
-    if (operation.isEmpty())
-        return SuiteLostError(QStringLiteral("The office suite has gone away"));
+    Q_UNUSED(operation);
     return SuiteLostError(
-        QStringLiteral("The office suite has gone away (the connection was lost in %1)")
-            .arg(operation));
+        QStringLiteral("The office suite has gone away (LibreOffice was closed, or crashed)"));
 }
 
 void UnoSession::ThrowIfInterrupted() {

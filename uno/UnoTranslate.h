@@ -25,15 +25,12 @@ auto UnoOfficeSuite::Translate(const char* operation, Call&& call) -> decltype(c
     } catch (const css::lang::DisposedException&) {
         // Either the suite went away, or the object's document was closed under us.
         if (!session_->StillConnected()) throw session_->LostError(QLatin1String(operation));
-        throw DocumentClosedError(QStringLiteral("%1: the document was closed in the office suite")
-                                      .arg(QLatin1String(operation)));
+        throw DocumentClosedError(QStringLiteral("the document was closed in the office suite"));
     } catch (const css::uno::Exception& e) {
         // A bridge that is gone may also show itself as a runtime error of its own.
         if (!session_->StillConnected()) throw session_->LostError(QLatin1String(operation));
         const QString type = ToQString(cppu::getCaughtException().getValueTypeName());
-        throw RunTimeError(
-            QStringLiteral("%1 (in %2)")
-                .arg(PlainReason(type, ToQString(e.Message)), QLatin1String(operation)));
+        throw RunTimeError(PlainReason(type, ToQString(e.Message)));
     }
 }
 

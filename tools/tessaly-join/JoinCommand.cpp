@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/MissingFile.h"
 #include "engine/DocumentStore.h"
 #include "engine/FileUrl.h"
 #include "engine/JoinRun.h"
@@ -70,8 +71,7 @@ void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {
 QString MissingReason(const QString& path, const LeftOutParts& leftOut) {
     if (path.isEmpty()) return QStringLiteral("an empty argument is no file name");
     if (const auto found = leftOut.find(path); found != leftOut.end()) return found->second;
-    if (!QFileInfo::exists(path)) return QStringLiteral("not found");
-    return {};
+    return MissingFileReason(path);
 }
 
 // The files of the command that the run was given, by their 1-based position in the run.

@@ -328,7 +328,9 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
     arguments.Files = ExpandInputs(arguments.Inputs, arguments.Extension, report, arguments.Order,
                                    &arguments.LeftOut);
     if (arguments.Files.isEmpty()) {
-        return QStringLiteral("no files to join: the input folders hold no *.%1 files")
+        return QStringLiteral(
+                   "no files to join: the input folders hold no files whose names end "
+                   "in .%1 (the case of the letters counts)")
             .arg(arguments.Extension);
     }
     for (const QString& input : arguments.Files) {

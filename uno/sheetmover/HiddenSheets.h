@@ -70,7 +70,8 @@ inline css::uno::Reference<css::datatransfer::XTransferable> BlockIfHidden(
     const auto block =
         uno::Reference<css::datatransfer::XTransferableSupplier>(target, uno::UNO_QUERY_THROW)
             ->getTransferable();
-    if (!block.is()) throw uno::RuntimeException("The joined document's view gave no block");
+    if (!block.is())
+        throw uno::RuntimeException("LibreOffice gave no copy of the hidden sheet's cells");
     return block;
 }
 

@@ -178,7 +178,8 @@ public:
                     uno::Any(sheet->getCellRangeByPosition(0, 0, whole.EndColumn, whole.EndRow)));
                 block = sourceView.Transfers->getTransferable();
             }
-            if (!block.is()) throw uno::RuntimeException(Name("The file's view gave no block"));
+            if (!block.is())
+                throw uno::RuntimeException(Name("LibreOffice gave no copy of the sheet's cells"));
             targetView.Selection->select(
                 uno::Any(targetSheet->getCellRangeByPosition(0, decision.Row, 0, decision.Row)));
             targetView.Transfers->insertTransferable(block);
