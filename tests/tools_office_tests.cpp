@@ -88,6 +88,8 @@ protected:
             ADD_FAILURE() << "tessaly-join did not start";
             return {};
         }
+        process.write(standardInput_);
+        process.closeWriteChannel();
         // Known only while it runs.
         const qint64 pid = process.processId();
         if (whileRunning_) whileRunning_(process);
@@ -117,8 +119,26 @@ protected:
     QString cacheFolder_ = QStringLiteral(TESSALY_TEST_CACHE);
     /// Runs once the program has started, before it is waited for.
     std::function<void(QProcess&)> whileRunning_;
+    /// What the program reads on its standard input.
+    QByteArray standardInput_;
     QString program_ = QStringLiteral(TESSALY_JOIN_PROGRAM);
 };
+
+TEST_F(JoinProgram, JoinsTheFilesAListNamesWhateverTheirNames) {
+    // As find -print0 lists them: a name may hold a line break.
+    const QString odd = folder_.filePath("line\nbreak.ods");
+    ASSERT_TRUE(QFile::copy(b_, odd));
+    standardInput_ = QFile::encodeName(a_) + '\0' + QFile::encodeName(odd) + '\0';
+    const QString output = folder_.filePath("listed.ods");
+
+    const Outcome o = Run({"-o", output, "--files-from", "-", "--null"});
+
+    EXPECT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    const Rows rows = Contents(output);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0], "a1");
+    EXPECT_EQ(rows[3][0], "b1");
+}
 
 TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
     for (const QString name : {"joined.ods", "joined.xlsx"}) {

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,13 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
          [](const JoinArguments& a) { EXPECT_EQ(a.Extension, "XLSX"); }},
         {{"-o", "/o.ods", "-e.csv", "/in"},
          [](const JoinArguments& a) { EXPECT_EQ(a.Extension, "csv"); }},
+        {{"-o", "/o.ods", "-e", "ods, .xlsx,*.csv", "--include", "sales-*", "--include=q?.*",
+          "--exclude", "*draft*", "/in"},
+         [](const JoinArguments& a) {
+             EXPECT_EQ(a.Filter.Extensions, (QStringList{"ods", "xlsx", "csv"}));
+             EXPECT_EQ(a.Filter.Include, (QStringList{"sales-*", "q?.*"}));
+             EXPECT_EQ(a.Filter.Exclude, QStringList{"*draft*"});
+         }},
         // Alone it names the file; a kind only follows "=", so "path" here is an input.
         {{"-o", "/o.ods", "--source-column", "path"},
          [](const JoinArguments& a) {
@@ -237,6 +245,11 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     EXPECT_EQ(ExpandInputs({tree.path()}, "ods", report, FolderOrder::Name),
               (QStringList{tree.filePath("a.ODS"), tree.filePath("b.ods"),
                            tree.filePath("sub/c.ods"), tree.filePath("sub/deeper/d.ods")}));
+    FolderFilter notB("ods,txt");
+    notB.Exclude = {"b*"};
+    EXPECT_EQ(ExpandInputs({tree.path()}, notB, report),
+              (QStringList{tree.filePath("a.ODS"), tree.filePath("notes.txt"),
+                           tree.filePath("sub/c.ods"), tree.filePath("sub/deeper/d.ods")}));
     EXPECT_TRUE(report.Reports.empty());
 
     const JoinArguments parsed =
@@ -244,6 +257,50 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     EXPECT_EQ(parsed.Extension, "*");
     EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"})
                      .Error.isEmpty());
+}
+
+TEST(FolderFilter, TakesTheExtensionsCaseIgnoredAndTheNamePatternsCaseKept) {
+    FolderFilter filter("ods,xlsx");
+    filter.Include = {"sales-*", "Q?.*"};
+    filter.Exclude = {"*draft*"};
+    const std::pair<const char*, bool> names[] = {
+        {"sales-1.ods", true},  {"sales-2.XLSX", true}, {"Q1.ods", true},
+        {"q1.ods", false},      {"Sales-1.ods", false}, {"sales-draft.ods", false},
+        {"sales-1.csv", false}, {"other.ods", false},
+    };
+    for (const auto& [name, taken] : names) EXPECT_EQ(filter.Takes(name), taken) << name;
+    EXPECT_TRUE(FolderFilter("*").Takes("notes"));
+}
+
+TEST(JoinArguments, ListsOfInputsAreReadByLineOrByNulByteAndFollowTheArguments) {
+    struct Case {
+        QByteArray Bytes;
+        bool Nul;
+        QStringList Paths;
+    };
+    const Case cases[] = {
+        {"a.ods\nb b.ods\r\n\nc.ods", false, {"a.ods", "b b.ods", "c.ods"}},
+        {QByteArray("a\nb.ods\0c.ods\0", 14), true, {"a\nb.ods", "c.ods"}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.Bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ReadInputList(buffer, c.Nul), c.Paths) << c.Bytes.toStdString();
+    }
+    QBuffer standardInput;
+    standardInput.setData("/in/b.ods\nrelative.ods\n");
+    ASSERT_TRUE(standardInput.open(QIODevice::ReadOnly));
+    const JoinArguments parsed = ParseJoinArguments(
+        {"tessaly-join", "-o", "/o.ods", "--files-from", "-", "/in/a.ods"}, &standardInput);
+    EXPECT_EQ(parsed.Error, "");
+    EXPECT_EQ(parsed.Inputs, (QStringList{"/in/a.ods", "/in/b.ods",
+                                          QDir::current().absoluteFilePath("relative.ods")}));
+    EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "-o", "/o.ods", "--files-from", "/no/such"})
+                     .Error.isEmpty());
+    EXPECT_FALSE(
+        ParseJoinArguments({"tessaly-join", "-o", "/o.ods", "-0", "/a.ods"}).Error.isEmpty());
 }
 
 TEST(JoinArguments, PartsOfFoldersThatCannotBeReadStandAmongTheFilesAndSayWhy) {

@@ -1,6 +1,9 @@
 #include "tools/tessaly-join/FolderInputs.h"
 
+#include <fnmatch.h>
+
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "scan/FolderEnumeration.h"
 #include "scan/FolderScan.h"
 #include "scan/RealFileSystem.h"
+#include "scan/Wildcard.h"
 
 namespace tessaly {
 
@@ -46,6 +50,31 @@ int CompareNatural(const QString& a, const QString& b) {
     if (i < a.size()) return 1;
     if (j < b.size()) return -1;
     return 0;
+}
+
+FolderFilter::FolderFilter(const QString& extensions) {
+    for (QString extension : extensions.split(QLatin1Char(','))) {
+        extension = extension.trimmed();
+        // "*.ods", ".ods" and "ods" all mean the extension ods.
+        if (extension.startsWith(QLatin1String("*.")))
+            extension.remove(0, 2);
+        else if (extension.startsWith(QLatin1Char('.')))
+            extension.remove(0, 1);
+        if (!extension.isEmpty()) Extensions << extension;
+    }
+}
+
+bool FolderFilter::Takes(const QString& name) const {
+    const auto anyMatches = [&](const QStringList& patterns) {
+        const QByteArray bytes = QFile::encodeName(name);
+        return std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+            return fnmatch(QFile::encodeName(pattern).constData(), bytes.constData(), 0) == 0;
+        });
+    };
+    const bool extension = std::any_of(
+        Extensions.begin(), Extensions.end(),
+        [&](const QString& wanted) { return WildcardMatches(ExtensionPattern(wanted), name); });
+    return extension && (Include.isEmpty() || anyMatches(Include)) && !anyMatches(Exclude);
 }
 
 namespace {
@@ -88,7 +117,7 @@ void SortFolderFiles(QStringList& files, FolderOrder order) {
 
 }  // namespace
 
-QStringList ExpandInputs(const QStringList& inputs, const QString& extension, ErrorReport& report,
+QStringList ExpandInputs(const QStringList& inputs, const FolderFilter& filter, ErrorReport& report,
                          FolderOrder order, LeftOutParts* leftOut, FileSystem* files) {
     RealFileSystem disk;
     ScanContext context{files ? *files : disk, report, [] {}};
@@ -101,7 +130,13 @@ QStringList ExpandInputs(const QStringList& inputs, const QString& extension, Er
         };
     }
     GuardedSteps steps(report, Location::PushButton4Click);
-    const QString pattern = ExtensionPattern(extension);
+    // One extension is looked for as the window's folder command does; for several, or for
+    // patterns, every name is listed and the filter picks.
+    const bool picked =
+        filter.Extensions.size() != 1 || !filter.Include.isEmpty() || !filter.Exclude.isEmpty();
+    const QString pattern = filter.Extensions.size() == 1 && !picked
+                                ? ExtensionPattern(filter.Extensions.front())
+                                : QStringLiteral("*.*");
     QStringList expanded;
     for (const QString& input : inputs) {
         if (input.isEmpty() || !PathIsFolder(context.Files, input)) {
@@ -110,6 +145,7 @@ QStringList ExpandInputs(const QStringList& inputs, const QString& extension, Er
         }
         folderFiles.clear();
         CollectFolderTreeFiles(context, steps, input, pattern, [&](const QString& path) {
+            if (picked && !filter.Takes(FileNameFromPath(path))) return;
             folderFiles << RemoveDoubleBackslashes(path);
         });
         SortFolderFiles(folderFiles, order);

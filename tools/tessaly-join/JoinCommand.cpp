@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
@@ -242,7 +243,7 @@ int ListInputs(const JoinArguments& parsed, ErrorReport& report, QTextStream& ou
     int exitCode = JoinExit::Joined;
     LeftOutParts leftOut;
     for (const QString& path :
-         ExpandInputs(parsed.Inputs, parsed.Extension, report, parsed.Order, &leftOut)) {
+         ExpandInputs(parsed.Inputs, parsed.Filter, report, parsed.Order, &leftOut)) {
         if (const QString missing = MissingReason(path, leftOut); !missing.isEmpty()) {
             err << FailureLine(path, missing);
             exitCode = JoinExit::StepsFailed;
@@ -259,7 +260,9 @@ int RunJoinCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
                    OutputGate* gate) {
     QElapsedTimer clock;
     clock.start();
-    JoinArguments job = ParseJoinArguments(arguments);
+    QFile standardInput;
+    if (!standardInput.open(stdin, QIODevice::ReadOnly)) standardInput.close();
+    JoinArguments job = ParseJoinArguments(arguments, &standardInput);
     if (job.Help) {
         out << JoinUsage();
         return JoinExit::Joined;

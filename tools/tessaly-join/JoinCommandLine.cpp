@@ -1,6 +1,7 @@
 #include "tools/tessaly-join/JoinCommandLine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace tessaly {
 QString JoinUsage() {
     return QStringLiteral(
         "Usage: tessaly-join [OPTIONS] -o OUTPUT INPUT...\n"
+        "       tessaly-join [OPTIONS] -o OUTPUT --files-from FILE [INPUT...]\n"
         "       tessaly-join --list [OPTIONS] INPUT...\n"
         "\n"
         "Stacks the used area of every sheet of the INPUT spreadsheet files, in the order given,\n"
@@ -24,8 +26,19 @@ QString JoinUsage() {
         "\n"
         "Options:\n"
         "  -o, --output OUTPUT    the file to write; never one of the inputs\n"
-        "  -e, --extension EXT    the extension of the files taken from input folders\n"
-        "                         (default ods; * for every file; a leading dot is accepted)\n"
+        "  -e, --extension EXT    the extension of the files taken from input folders, case\n"
+        "                         ignored; several comma-separated (ods,xlsx,csv); * for\n"
+        "                         every file; a leading . or *. is accepted (default ods)\n"
+        "      --include GLOB     take from input folders only files whose names match GLOB\n"
+        "                         (a shell pattern such as 'sales-*', case as on the disk);\n"
+        "                         may be given again, a file matching any is taken\n"
+        "      --exclude GLOB     leave out files of input folders whose names match GLOB;\n"
+        "                         may be given again (lock files ~... are always left out)\n"
+        "      --files-from FILE  also join the files named in FILE (- for standard input),\n"
+        "                         one path a line, after the INPUTs; relative paths are taken\n"
+        "                         from the current folder\n"
+        "  -0, --null             with --files-from: the paths end with a NUL byte, as\n"
+        "                         find -print0 writes them, so that any file name works\n"
         "      --sheets LIST      the sheets taken from each file: comma-separated numbers\n"
         "                         counting from 1, ranges (2-4), name patterns with * and ?,\n"
         "                         and names in double quotes, taken as they are, commas and\n"
@@ -87,6 +100,10 @@ struct OptionSpec {
 const OptionSpec Options[] = {
     {'o', "output", ValueKind::Required},
     {'e', "extension", ValueKind::Required},
+    {0, "include", ValueKind::Required},
+    {0, "exclude", ValueKind::Required},
+    {0, "files-from", ValueKind::Required},
+    {'0', "null", ValueKind::None},
     {0, "sheets", ValueKind::Required},
     {0, "skip-rows", ValueKind::Required},
     {0, "header-rows", ValueKind::Required},
@@ -115,6 +132,8 @@ const OptionSpec* OptionNamed(const QString& name, bool shortToo) {
 // The options as given, by long name (the last of a repeated one counts), and the inputs.
 struct OptionWords {
     std::map<QString, QString> Values;
+    // Every value of each option, in the order given, for options that may be repeated.
+    std::map<QString, QStringList> AllValues;
     QStringList Positional;
     QString Error;
 
@@ -171,6 +190,7 @@ OptionWords SplitOptions(const QStringList& arguments) {
             value = arguments.at(++i);
         }
         words.Values[QLatin1String(option->Long)] = value.value_or(QLatin1String(option->Alone));
+        words.AllValues[QLatin1String(option->Long)] << words.Values[QLatin1String(option->Long)];
     }
     return words;
 }
@@ -189,7 +209,17 @@ std::optional<int> RowCount(const QString& text) {
 
 }  // namespace
 
-JoinArguments ParseJoinArguments(const QStringList& arguments) {
+QStringList ReadInputList(QIODevice& list, bool nulSeparated) {
+    QStringList paths;
+    const QByteArray bytes = list.readAll();
+    for (QByteArray path : bytes.split(nulSeparated ? '\0' : '\n')) {
+        if (!nulSeparated && path.endsWith('\r')) path.chop(1);
+        if (!path.isEmpty()) paths << QFile::decodeName(path);
+    }
+    return paths;
+}
+
+JoinArguments ParseJoinArguments(const QStringList& arguments, QIODevice* standardInput) {
     JoinArguments parsed;
     const OptionWords words = SplitOptions(arguments);
     parsed.Help = words.Has("help");
@@ -204,19 +234,44 @@ JoinArguments ParseJoinArguments(const QStringList& arguments) {
     parsed.Verbose = words.Has("verbose");
     parsed.Output = words.Value("output");
     if (words.Has("extension")) parsed.Extension = words.Value("extension");
-    for (const QString& input : words.Positional) {
-        // Made absolute an empty argument would name the current folder and join all of it;
-        // kept empty, it is reported as the input that cannot be joined that it is.
-        parsed.Inputs << (input.isEmpty() ? input : QFileInfo(input).absoluteFilePath());
-    }
     if (parsed.Help || parsed.Version) return parsed;
 
     const auto fail = [&parsed](const QString& error) {
         parsed.Error = error;
         return parsed;
     };
-    if (parsed.Extension.startsWith(QLatin1Char('.'))) parsed.Extension.remove(0, 1);
-    if (parsed.Extension.isEmpty()) return fail(QStringLiteral("--extension needs an extension"));
+    QStringList inputs = words.Positional;
+    if (words.Has("files-from")) {
+        // The inputs it names follow those of the command line.
+        const QString from = words.Value("files-from");
+        QFile file(from);
+        const bool standard = from == QLatin1String("-");
+        const bool opened = standard ? standardInput && standardInput->isReadable()
+                                     : file.open(QIODevice::ReadOnly);
+        if (!opened) {
+            return fail(QStringLiteral("--files-from: cannot read %1: %2")
+                            .arg(standard ? QStringLiteral("standard input") : from,
+                                 standard ? QStringLiteral("it is closed") : file.errorString()));
+        }
+        inputs << ReadInputList(standard ? *standardInput : file, words.Has("null"));
+    } else if (words.Has("null")) {
+        return fail(QStringLiteral("--null goes with --files-from"));
+    }
+    for (const QString& input : inputs) {
+        // Made absolute an empty argument would name the current folder and join all of it;
+        // kept empty, it is reported as the input that cannot be joined that it is.
+        parsed.Inputs << (input.isEmpty() ? input : QFileInfo(input).absoluteFilePath());
+    }
+    parsed.Filter = FolderFilter(parsed.Extension);
+    if (parsed.Filter.Extensions.isEmpty())
+        return fail(QStringLiteral("--extension needs an extension"));
+    parsed.Extension = parsed.Filter.Extensions.join(QLatin1Char(','));
+    if (const auto found = words.AllValues.find(QStringLiteral("include"));
+        found != words.AllValues.end())
+        parsed.Filter.Include = found->second;
+    if (const auto found = words.AllValues.find(QStringLiteral("exclude"));
+        found != words.AllValues.end())
+        parsed.Filter.Exclude = found->second;
 
     ShapingOptions& shaping = parsed.Shaping;
     if (words.Has("sheets")) {
@@ -325,13 +380,17 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
                    "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
             .arg(output);
     }
-    arguments.Files = ExpandInputs(arguments.Inputs, arguments.Extension, report, arguments.Order,
+    arguments.Files = ExpandInputs(arguments.Inputs, arguments.Filter, report, arguments.Order,
                                    &arguments.LeftOut);
     if (arguments.Files.isEmpty()) {
+        const bool patterns =
+            !arguments.Filter.Include.isEmpty() || !arguments.Filter.Exclude.isEmpty();
         return QStringLiteral(
                    "no files to join: the input folders hold no files whose names end "
-                   "in .%1 (the case of the letters counts)")
-            .arg(arguments.Extension);
+                   "in .%1%2")
+            .arg(
+                arguments.Filter.Extensions.join(QStringLiteral(" or .")),
+                patterns ? QStringLiteral(" that --include and --exclude let through") : QString());
     }
     for (const QString& input : arguments.Files) {
         if (SameFile(input, output)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,7 @@ struct JoinArguments {
     QString Output;                             // absolute
     QStringList Inputs;                         // absolute, in the order given
     QString Extension = QStringLiteral("ods");  // of the files taken from input folders
+    FolderFilter Filter;                        // the extensions, with the name patterns
     FolderOrder Order = FolderOrder::Scan;
     ShapingOptions Shaping;
     // The character set of text tables without a byte-order mark; empty to tell from the bytes.
@@ -44,8 +46,13 @@ struct JoinArguments {
     LeftOutParts LeftOut;
 };
 
-/// Reads the options and inputs; an unusable command line sets `Error`.
-JoinArguments ParseJoinArguments(const QStringList& arguments);
+/// Reads the options and inputs; an unusable command line sets `Error`. A list of inputs
+/// named by --files-from is read from its file, or, for "-", from `standardInput`.
+JoinArguments ParseJoinArguments(const QStringList& arguments, QIODevice* standardInput = nullptr);
+
+/// The paths of a list of inputs: one a line (an empty line names nothing), or each ended by
+/// a NUL byte when `nulSeparated`; taken as the bytes the disk names files by.
+QStringList ReadInputList(QIODevice& list, bool nulSeparated);
 
 /// Expands the input folders into `Files` (what fails in them is reported) and checks what
 /// reading the words could not: OUTPUT's format and folder, and that no input is the output
