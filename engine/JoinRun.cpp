@@ -261,11 +261,12 @@ void JoinRun::Finish(RunState& run) {
     for (const InputOutcome& input : result.Inputs)
         placed.insert(placed.end(), input.Blocks.begin(), input.Blocks.end());
     // Nothing more is asked of a suite or a document that is gone.
+    std::vector<std::pair<PlacedBlock, int>> lostReferences;
     if (!result.Ended && options_.Shaping && options_.Shaping->ShapesBlocks()) {
         steps.Step(ShapeStep, [&] {
             try {
                 result.Blocks = ShapeJoinedSheet(suite_, run.JoinedSheet(suite_), std::move(placed),
-                                                 *options_.Shaping);
+                                                 *options_.Shaping, &lostReferences);
             } catch (const RunTimeError& e) {
                 result.ShapingFailure = ReasonOf(e);
                 throw;
@@ -276,6 +277,22 @@ void JoinRun::Finish(RunState& run) {
         });
     } else {
         result.Blocks = CoveredBlocks(std::move(placed));
+    }
+    // A formula that named a dropped row is the sheet's to tell.
+    for (const auto& [block, count] : lostReferences) {
+        const QString sheet = QStringLiteral("Sheet \"%1\"").arg(block.Sheet);
+        const QString rest = count == 1
+                                 ? QStringLiteral(
+                                       " was joined, but 1 of its formulas named a row that was "
+                                       "dropped as a title or repeated header: it shows #REF!")
+                                 : QStringLiteral(
+                                       " was joined, but %1 of its formulas named rows that were "
+                                       "dropped as titles or repeated headers: they show #REF!")
+                                       .arg(count);
+        for (InputOutcome& input : result.Inputs) {
+            if (input.Position == block.Input) input.Problems << ReasonText(sheet + rest);
+        }
+        steps.Report(ShapeStep, sheet + QStringLiteral(" of ") + block.Path + rest);
     }
     // Each file's blocks as they finally lie.
     for (InputOutcome& input : result.Inputs) {

@@ -317,16 +317,38 @@ void AddSourceColumn(OfficeSuite& suite, const SuiteRef& sheet, std::vector<Plac
 
 }  // namespace
 
-std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
-                                          std::vector<PlacedBlock> placed,
-                                          const ShapingOptions& options) {
+std::vector<PlacedBlock> ShapeJoinedSheet(
+    OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock> placed,
+    const ShapingOptions& options, std::vector<std::pair<PlacedBlock, int>>* lostReferences) {
     std::vector<PlacedBlock> blocks = CoveredBlocks(std::move(placed));
     const std::size_t first = FirstWithRows(blocks, options.SkipRows);
     const bool matching = options.MatchColumns && options.HeaderRows > 0;
     const std::vector<BlockHeader> headers = matching
                                                  ? ReadHeaders(suite, sheet, blocks, first, options)
                                                  : std::vector<BlockHeader>(blocks.size());
+    // A formula that named a row that goes shows #REF! once it has gone.
+    const bool dropping = lostReferences && (options.SkipRows > 0 || options.HeaderRows > 0);
+    const std::vector<PlacedBlock> pasted = blocks;
+    const QString lost = QStringLiteral("#REF!");
+    const std::vector<std::int32_t> before =
+        dropping ? suite.RowsOfFormulas(sheet, lost) : std::vector<std::int32_t>();
     DropRows(suite, sheet, blocks, first, options);
+    if (dropping) {
+        const std::vector<std::int32_t> after = suite.RowsOfFormulas(sheet, lost);
+        const auto within = [](const std::vector<std::int32_t>& rows, std::int32_t from,
+                               std::int32_t count) {
+            return int(std::count_if(rows.begin(), rows.end(), [&](std::int32_t row) {
+                return row >= from && row < from + count;
+            }));
+        };
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const PlacedBlock& now = blocks[i];
+            if (now.Rows <= 0) continue;
+            const std::int32_t keptFrom = pasted[i].Row + (pasted[i].Rows - now.Rows);
+            const int newly = within(after, now.Row, now.Rows) - within(before, keptFrom, now.Rows);
+            if (newly > 0) lostReferences->emplace_back(now, newly);
+        }
+    }
     if (matching && first < blocks.size()) MatchColumns(suite, sheet, blocks, first, headers);
     if (options.SourceColumn != ShapingOptions::Source::None)
         AddSourceColumn(suite, sheet, blocks, first, options);

@@ -65,8 +65,11 @@ std::vector<PlacedBlock> CoveredBlocks(std::vector<PlacedBlock> blocks);
 /// Shapes the joined sheet as the options ask, once every block is in; `blocks` are the blocks
 /// as pasted, in order. Returns them as they finally lie. An empty sheet's block, which the next
 /// block was pasted over, is left out; so is a block of which no row is left.
-std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
-                                          std::vector<PlacedBlock> blocks,
-                                          const ShapingOptions& options);
+/// When `lostReferences` is given, it receives each block whose formulas named rows that were
+/// dropped, with how many of its formulas now show #REF! for it.
+std::vector<PlacedBlock> ShapeJoinedSheet(
+    OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock> blocks,
+    const ShapingOptions& options,
+    std::vector<std::pair<PlacedBlock, int>>* lostReferences = nullptr);
 
 }  // namespace tessaly

@@ -215,6 +215,10 @@ public:
     /// The formula of the first cell of the sheet whose formula matches the regular
     /// expression (case ignored); empty when there is none.
     virtual QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) = 0;
+    /// The rows (0-based) of the cells of the sheet whose formulas match the regular expression
+    /// (case ignored), one for each cell.
+    virtual std::vector<std::int32_t> RowsOfFormulas(const SuiteRef& sheet,
+                                                     const QString& regularExpression) = 0;
     /// True when formulas of the document refer to cells of other files.
     virtual bool HasExternalReferences(const SuiteRef& document) = 0;
     /// Puts back, in the block just pasted at `targetRow` of the view's sheet (from column A),

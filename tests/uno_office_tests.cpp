@@ -832,6 +832,35 @@ TEST_F(JoinOnLibreOffice, MatchedColumnsTellRepeatedHeadersByOrderAndMergedGroup
     }
 }
 
+TEST_F(JoinOnLibreOffice, AFormulaNamingADroppedRowIsReportedWithItsSheet) {
+    UnoOfficeSuite suite(TestSession());
+    const QString first =
+        Write("first.ods", {{"S", {{"A1", "Title"}, {"A2", "Name"}, {"A3", "a"}}}});
+    // The title is named by a formula, and by one that the title row itself holds.
+    const QString second = Write("second.ods", {{"S",
+                                                 {{"A1", "Monthly"},
+                                                  {"B1", "=A1"},
+                                                  {"A2", "Name"},
+                                                  {"A3", "b"},
+                                                  {"B3", "=A1&\" \"&A3"},
+                                                  {"C3", "=A3"}}}});
+    ShapingOptions shaping;
+    shaping.SkipRows = 1;
+    shaping.HeaderRows = 1;
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+        const JoinResult result = JoinUnwatched(suite, {first, second}, byMover, &shaping);
+        CloseDocument(UnoObjectOf(result.TargetDocument));
+        ASSERT_EQ(report_.Reports.size(), 1u);
+        EXPECT_EQ(report_.Reports[0].Description,
+                  "Sheet \"S\" of " + second +
+                      " was joined, but 1 of its formulas named a row that was dropped as a title "
+                      "or repeated header: it shows #REF!");
+        ASSERT_EQ(result.Inputs.size(), 2u);
+        EXPECT_EQ(result.Inputs[1].Problems.size(), 1);
+    }
+}
+
 TEST_F(JoinOnLibreOffice, ValuesOnlyLeavesValuesWithTheirFormats) {
     // Errors keep their own error; one of the suite's own, which has no constant, its formula.
     const QString path = Write("formulas.ods", {{"S",

@@ -262,18 +262,24 @@ void KeepValue(const uno::Reference<table::XCell>& source,
         ->setDataArray(from->getDataArray());
 }
 
-// The first formula of a sheet's used area that `regularExpression` matches, or nothing.
-QString FirstFormulaOf(const uno::Reference<sheet::XSpreadsheet>& sheet,
-                       const QString& regularExpression) {
+// The formulas of a sheet's used area that `regularExpression` matches: the first only, or all.
+std::vector<FormulaCell> FormulasOf(const uno::Reference<sheet::XSpreadsheet>& sheet,
+                                    const QString& regularExpression, bool firstOnly) {
     const uno::Reference<sheet::XUsedAreaCursor> cursor(sheet->createCursor(),
                                                         uno::UNO_QUERY_THROW);
     cursor->gotoEndOfUsedArea(false);
     const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
                          ->getRangeAddress();
     const QRegularExpression pattern(regularExpression, QRegularExpression::CaseInsensitiveOption);
-    const auto found = FormulaCellsOf(
+    return FormulaCellsOf(
         sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow),
-        [&](const QString& formula) { return pattern.match(formula).hasMatch(); }, true);
+        [&](const QString& formula) { return pattern.match(formula).hasMatch(); }, firstOnly);
+}
+
+// The first formula of a sheet's used area that `regularExpression` matches, or nothing.
+QString FirstFormulaOf(const uno::Reference<sheet::XSpreadsheet>& sheet,
+                       const QString& regularExpression) {
+    const auto found = FormulasOf(sheet, regularExpression, true);
     return found.empty() ? QString() : found.front().Formula;
 }
 
@@ -332,6 +338,15 @@ void SayWhatWasNotKept(const PutBack& putBack) {
 
 QString FirstFormulaMatching(const SuiteRef& sheet, const QString& regularExpression) {
     return FirstFormulaOf(As<sheet::XSpreadsheet>(sheet, "sheet"), regularExpression);
+}
+
+std::vector<std::int32_t> RowsOfFormulasMatching(const SuiteRef& sheet,
+                                                 const QString& regularExpression) {
+    std::vector<std::int32_t> rows;
+    for (const FormulaCell& cell :
+         FormulasOf(As<sheet::XSpreadsheet>(sheet, "sheet"), regularExpression, false))
+        rows.push_back(cell.Row);
+    return rows;
 }
 
 bool LinksToOtherFiles(const SuiteRef& document) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "engine/OfficeSuite.h"
 
@@ -9,6 +10,9 @@ namespace tessaly {
 
 /// The first formula of the sheet that matches the pattern (case ignored); empty for none.
 QString FirstFormulaMatching(const SuiteRef& sheet, const QString& regularExpression);
+/// The rows of the sheet's cells whose formulas match the pattern (case ignored), one a cell.
+std::vector<std::int32_t> RowsOfFormulasMatching(const SuiteRef& sheet,
+                                                 const QString& regularExpression);
 
 /// True when the document holds links to other files that its formulas refer to.
 bool LinksToOtherFiles(const SuiteRef& document);

@@ -340,6 +340,12 @@ void UnoOfficeSuite::enableAutomaticCalculation(const SuiteRef& document, bool e
     });
 }
 
+std::vector<std::int32_t> UnoOfficeSuite::RowsOfFormulas(const SuiteRef& sheet,
+                                                         const QString& regularExpression) {
+    return Translate("RowsOfFormulas",
+                     [&] { return RowsOfFormulasMatching(sheet, regularExpression); });
+}
+
 QString UnoOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& regularExpression) {
     return Translate("FindFormula", [&] { return FirstFormulaMatching(sheet, regularExpression); });
 }

@@ -235,6 +235,12 @@ QString FakeOfficeSuite::FindFormula(const SuiteRef& sheet, const QString& /*reg
     return FoundFormula;
 }
 
+std::vector<std::int32_t> FakeOfficeSuite::RowsOfFormulas(const SuiteRef& sheet,
+                                                          const QString& regularExpression) {
+    Log(QStringLiteral("RowsOfFormulas(%1, %2)").arg(NameOf(sheet), regularExpression));
+    return {};
+}
+
 bool FakeOfficeSuite::HasExternalReferences(const SuiteRef& document) {
     const FakeObject& d = Get(document);
     Log(QStringLiteral("HasExternalReferences(%1)").arg(d.Name));

@@ -120,6 +120,8 @@ public:
     QString getName(const SuiteRef& sheet) override;
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;
+    std::vector<std::int32_t> RowsOfFormulas(const SuiteRef& sheet,
+                                             const QString& regularExpression) override;
     bool HasExternalReferences(const SuiteRef& document) override;
     std::int32_t DrawingsOn(const SuiteRef& document, std::int32_t sheet) override;
     SuiteRef BlockIfHidden(const SuiteRef& sourceDocument, std::int32_t sheet,
