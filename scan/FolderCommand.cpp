@@ -10,6 +10,16 @@ QString ExtensionPattern(const QString& extension) {
                                             : QStringLiteral("*.") + extension;
 }
 
+QString BareExtension(const QString& typed) {
+    QString extension = typed.trimmed();
+    if (extension == QLatin1String("*.*")) return QStringLiteral("*");
+    if (extension.startsWith(QLatin1String("*.")))
+        extension.remove(0, 2);
+    else if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    return extension;
+}
+
 void AddAllFilesInFolder(const FolderCommandParts& parts, PathStyle style) {
     GuardedSteps steps(parts.Report, Location::PushButton4Click);
     SettingsStore& settings = parts.Settings;
@@ -26,6 +36,8 @@ void AddAllFilesInFolder(const FolderCommandParts& parts, PathStyle style) {
     QString answer;
     steps.Step(
         100, [&] { answer = parts.Input.Ask(ExtensionPrompt, parts.ApplicationTitle, extension); });
+    // ".ods" and "*.ods" name the extension ods, which the pattern adds its "*." to.
+    answer = BareExtension(answer);
     // Stored before the folder is chosen, so a cancelled browser keeps the new extension.
     if (!answer.isEmpty()) steps.Step(100, [&] { save(SettingKey::Extension, answer); });
     if (steps.Test(102, [&] { return answer.isEmpty(); })) return;
@@ -43,12 +55,22 @@ void AddAllFilesInFolder(const FolderCommandParts& parts, PathStyle style) {
 
     steps.Step(112, [&] { parts.Pointer.SetMousePointer(MousePointer::Wait); });
     // The walk guards its own steps; whatever escapes it still must not keep the wait pointer.
+    int added = 0;
     steps.Step(114, [&] {
-        CollectFolderTreeFiles(
-            parts.Scan, steps, chosen, ExtensionPattern(answer),
-            [&](const QString& path) { parts.List.Append(RemoveDoubleBackslashes(path, style)); });
+        CollectFolderTreeFiles(parts.Scan, steps, chosen, ExtensionPattern(answer),
+                               [&](const QString& path) {
+                                   parts.List.Append(RemoveDoubleBackslashes(path, style));
+                                   ++added;
+                               });
     });
     steps.Step(136, [&] { parts.Pointer.SetMousePointer(MousePointer::Default); });
+    // A folder that gave nothing says so, rather than leaving the list as it was without a word.
+    if (added == 0 && parts.Boxes) {
+        parts.Boxes->Notice(
+            answer == QLatin1String("*")
+                ? QStringLiteral("No files in %1 or its sub-folders.").arg(chosen)
+                : QStringLiteral("No .%1 files in %2 or its sub-folders.").arg(answer, chosen));
+    }
 }
 
 // A path that is no folder is a file to append, so only a folder's listing is read; a path

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "base/ErrorReport.h"
+#include "base/MessageBoxes.h"
 #include "base/MousePointer.h"
 #include "base/Settings.h"
 #include "filelist/DropFolderScan.h"
@@ -40,6 +41,9 @@ inline const QString ChooseFolderInstruction = QStringLiteral("Please select fol
 /// The wildcard pattern for an extension as typed: "*" for every file, else "*." and the text.
 QString ExtensionPattern(const QString& extension);
 
+/// An extension as a user may type it: ".ods" and "*.ods" mean "ods"; "*" and "*.*" every file.
+QString BareExtension(const QString& typed);
+
 /// What "Add All File(s) In Folder" works with.
 struct FolderCommandParts {
     InputBox& Input;
@@ -51,6 +55,8 @@ struct FolderCommandParts {
     ErrorReport& Report;
     /// The title of the program's boxes.
     QString ApplicationTitle;
+    /// Where a folder that gave no file is told of; none to say nothing.
+    MessageBoxes* Boxes = nullptr;
 };
 
 /// The "Add All File(s) In Folder" command (PushButton4): asks for an extension and a folder,

@@ -705,7 +705,7 @@ QString Stored(SettingsStore& store, const QString& key, const QString& defaultV
     return store.GetSetting(SettingsApplication, SettingsSection, key, defaultValue);
 }
 
-struct FolderRig : InputBox, FolderChooser, SettingsStore {
+struct FolderRig : InputBox, FolderChooser, SettingsStore, MessageBoxes {
     explicit FolderRig(const QString& settingsFolder) : store(settingsFolder) {
         pointer.Log = &log;
     }
@@ -743,12 +743,19 @@ struct FolderRig : InputBox, FolderChooser, SettingsStore {
         store.SaveSetting(application, section, key, value);
     }
 
+    void Notice(const QString& text) override { log << "notice " + text; }
+    bool AskYesNo(const QString& text) override {
+        log << "ask yes/no " + text;
+        return false;
+    }
+
     /// The log of one run, without its yields and appends.
     QStringList Run(const QString& extension, const QString& chosenFolder) {
         answer = extension;
         folder = chosenFolder;
         log.clear();
-        AddAllFilesInFolder({*this, *this, list, pointer, *this, scan, report, "Tessaly Title"});
+        AddAllFilesInFolder(
+            {*this, *this, list, pointer, *this, scan, report, "Tessaly Title", this});
         QStringList calls;
         for (const QString& call : log) {
             if (call != "yield" && !call.startsWith("append ")) calls << call;
@@ -795,14 +802,22 @@ TEST(AddAllFilesInFolder, RemembersTheAnswersAndAddsTheMatchingFilesBreadthFirst
          "",
          {"ask txt", "save Extension=xls", "choose " + root},
          {}},
-        {"no matching file",
+        {"no matching file, which is told",
          "xls",
          root,
          QStringList{"ask xls", "save Extension=xls", "choose " + root, "save LastFolder=" + root} +
-             scanned,
+             scanned + QStringList{"notice No .xls files in " + root + " or its sub-folders."},
          {}},
+        {"an extension typed with its dot", " .ods", root,
+         QStringList{"ask xls", "save Extension=ods", "choose " + root, "save LastFolder=" + root} +
+             scanned,
+         ods},
+        {"an extension typed as a pattern", "*.ods", root,
+         QStringList{"ask ods", "save Extension=ods", "choose " + root, "save LastFolder=" + root} +
+             scanned,
+         ods},
         {"another case", "ODS", root,
-         QStringList{"ask xls", "save Extension=ODS", "choose " + root, "save LastFolder=" + root} +
+         QStringList{"ask ods", "save Extension=ODS", "choose " + root, "save LastFolder=" + root} +
              scanned,
          ods},
         {"same again, the folder ending in a separator", "ODS", root + "/",

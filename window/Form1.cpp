@@ -230,7 +230,7 @@ void Form1::PushButton3_Click() { listCommands_->MoveUp(); }
 void Form1::PushButton4_Click() {
     AddAllFilesInFolder(FolderCommandParts{services_.Input, services_.Chooser, *listView1_, *this,
                                            services_.Settings, scan_, services_.Report,
-                                           applicationTitle_});
+                                           applicationTitle_, &services_.Boxes});
 }
 void Form1::PushButton5_Click() { listCommands_->MoveDown(); }
 void Form1::PushButton6_Click() { listCommands_->ClearList(); }
