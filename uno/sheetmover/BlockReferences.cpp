@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -588,12 +589,20 @@ std::vector<sal_Int32> KeepRules(const uno::Reference<sheet::XSpreadsheetDocumen
     const uno::Reference<table::XCellRange> joined = SheetOf(target, 0);
     for (std::size_t p = 0; p < pasted.size(); ++p) {
         const PastedSheet& block = pasted[p];
+        const uno::Reference<table::XCellRange> area =
+            SheetOf(source, block.Sheet)
+                ->getCellRangeByPosition(0, 0, block.Block.EndColumn, block.Block.EndRow);
+        // Most blocks have neither: one question tells.
+        static const rtl::OUString rules[] = {"ConditionalFormat", "Validation"};
+        const auto states = uno::Reference<beans::XPropertyState>(area, uno::UNO_QUERY_THROW)
+                                ->getPropertyStates(uno::Sequence<rtl::OUString>(rules, 2));
+        if (std::all_of(states.begin(), states.end(), [](beans::PropertyState state) {
+                return state == beans::PropertyState_DEFAULT_VALUE;
+            }))
+            continue;
         // Cells formatted alike, conditions and checks included, come in one group.
         const uno::Reference<container::XIndexAccess> groups(
-            uno::Reference<sheet::XUniqueCellFormatRangesSupplier>(
-                SheetOf(source, block.Sheet)
-                    ->getCellRangeByPosition(0, 0, block.Block.EndColumn, block.Block.EndRow),
-                uno::UNO_QUERY_THROW)
+            uno::Reference<sheet::XUniqueCellFormatRangesSupplier>(area, uno::UNO_QUERY_THROW)
                 ->getUniqueCellFormatRanges(),
             uno::UNO_QUERY_THROW);
         for (sal_Int32 g = 0; g < groups->getCount(); ++g) {
