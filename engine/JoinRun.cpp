@@ -78,21 +78,20 @@ struct JoinRun::RunState {
     JoinTarget Target;
     std::optional<SheetAppender> Appender;
     JoinResult Result;
-    // The path of the file whose turn it is. When the list no longer has the position, it
-    // still holds the path before, which must not be joined again.
+    /// The list as it stood when the run started: what the run joins, whatever becomes of the
+    /// list meanwhile.
+    QStringList Paths;
+    // The path of the file whose turn it is; when it could not be read, it still holds the
+    // path before, which must not be joined again.
     QString CurrentPath;
     bool PathRead = false;
     // The outcome of the file whose turn it is, for the sheets reported during the turn.
     InputOutcome* Current = nullptr;
     QString CalculationNotice;
-
-    /// The joined document's first sheet, where the blocks are: asked for once.
-    /// The list as it stood when the run started: what the run joins, whatever becomes of the
-    /// list meanwhile.
-    QStringList Paths;
     /// The joined document's window keeps the user's input away until the blocks are in.
     bool TargetWindowTaken = false;
 
+    /// The joined document's first sheet, where the blocks are: asked for once.
     SuiteRef JoinedSheet(OfficeSuite& suite) {
         if (!joinedSheet_) joinedSheet_ = suite.getByIndex(suite.Sheets(Target.Document), 0);
         return joinedSheet_;

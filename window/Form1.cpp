@@ -315,7 +315,7 @@ int Form1::ListCount() { return listView1_->Count(); }
 QString Form1::ListText(int position) { return listView1_->TextAt(position); }
 
 void Form1::SetProgressValue(int value) {
-    // A list that shrank during a join can take the value past the end; the bar is then full.
+    // Whatever the value, the bar shows it within its range.
     progressBar1_->setValue(qBound(0, value, 100));
 }
 
