@@ -408,10 +408,14 @@ void Form1::closeEvent(QCloseEvent* event) {
         // nothing, and the file being read open: the join is stopped first, and ends the
         // program as it finishes.
         event->ignore();
-        if (closeAfterJoin_) return;
-        if (services_.Boxes.AskYesNo(QStringLiteral(
-                "A join is running. Stop it and close Tessaly? The joined document keeps the "
-                "files joined so far."))) {
+        // One question at a time; once the answer is to stop, the join is on its way out.
+        if (closeAfterJoin_ || askingToStop_) return;
+        askingToStop_ = true;
+        const bool stop = services_.Boxes.AskYesNo(
+            QStringLiteral("A join is running. Stop it and close Tessaly? The joined document "
+                           "keeps the files joined so far."));
+        askingToStop_ = false;
+        if (stop) {
             closeAfterJoin_ = true;
             joinRun_.RequestStop();
         }

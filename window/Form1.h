@@ -151,6 +151,7 @@ private:
     // The window was closed during a join and the user chose to stop it: the program ends as
     // soon as the join has.
     bool closeAfterJoin_ = false;
+    bool askingToStop_ = false;
     ScanContext scan_;
 };
 
