@@ -13,6 +13,7 @@ endforeach()
 
 # The types the program uses; cppumaker adds every type they depend on.
 set(TESSALY_UNO_TYPES
+    com.sun.star.awt.XWindow2
     com.sun.star.beans.PropertyValue
     com.sun.star.bridge.UnoUrlResolver
     com.sun.star.bridge.XUnoUrlResolver

@@ -55,6 +55,9 @@ struct JoinResult {
     int BlocksPasted = 0;
     /// The run stopped before its last file because the suite or the joined document went away.
     bool Ended = false;
+    /// The user stopped the run before its last file (closing the window): the joined document
+    /// holds only the files before.
+    bool Stopped = false;
     /// Why the joined sheet could not be shaped as the options asked; empty when it was, or
     /// when nothing was asked.
     QString ShapingFailure;
@@ -68,5 +71,9 @@ struct JoinResult {
     /// turn it was.
     QStringList NotJoined() const;
 };
+
+/// One line that says what a run came to: files joined, failed and skipped, the sheets and
+/// rows joined, and the names of the failed files, the first ten and how many more.
+QString RunSummary(const JoinResult& result);
 
 }  // namespace tessaly

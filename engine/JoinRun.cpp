@@ -1,5 +1,6 @@
 #include "engine/JoinRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -59,6 +60,13 @@ private:
     bool fileTurn_ = false;
 };
 
+// The user stopped the run; thrown at a yield, so that the file being read is closed on the way
+// out as after any failure.
+class JoinStopped : public RunTimeError {
+public:
+    JoinStopped() : RunTimeError(QStringLiteral("The join was stopped")) {}
+};
+
 }  // namespace
 
 struct JoinRun::RunState {
@@ -70,13 +78,18 @@ struct JoinRun::RunState {
     JoinTarget Target;
     std::optional<SheetAppender> Appender;
     JoinResult Result;
-    // The path of the file whose turn it is. When the list no longer has the position, it
-    // still holds the path before, which must not be joined again.
+    /// The list as it stood when the run started: what the run joins, whatever becomes of the
+    /// list meanwhile.
+    QStringList Paths;
+    // The path of the file whose turn it is; when it could not be read, it still holds the
+    // path before, which must not be joined again.
     QString CurrentPath;
     bool PathRead = false;
     // The outcome of the file whose turn it is, for the sheets reported during the turn.
     InputOutcome* Current = nullptr;
     QString CalculationNotice;
+    /// The joined document's window keeps the user's input away until the blocks are in.
+    bool TargetWindowTaken = false;
 
     /// The joined document's first sheet, where the blocks are: asked for once.
     SuiteRef JoinedSheet(OfficeSuite& suite) {
@@ -94,6 +107,13 @@ void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sh
     } catch (const RunTimeError&) {
         // A new document may not have that sheet; nothing to tell the user.
     }
+}
+
+QString StoppedNotice(const JoinResult& result) {
+    return QStringLiteral(
+               "The join was stopped. The joined document, open in LibreOffice, is partial: it "
+               "holds only what was joined before the stop.\n%1")
+        .arg(RunSummary(result));
 }
 
 int ProgressValue(int i, int count) {
@@ -126,19 +146,15 @@ QString JoinRun::RestoreCalculation(const SuiteRef& targetDocument, const SuiteR
     return {};
 }
 
-QString JoinRun::EndingReport(const RunEndingError& e, int i, int end,
+QString JoinRun::EndingReport(const RunEndingError& e, const QStringList& paths, int i,
                               std::vector<InputOutcome>& notJoined) {
     QStringList names;
-    for (int p = i; p <= end; ++p) {
-        try {
-            const QString path = window_.ListText(p);
-            names << FileNameFromPath(path);
-            if (p > i) {
-                notJoined.push_back(
-                    {.Position = p, .Path = path, .Result = InputOutcome::Status::Failed});
-            }
-        } catch (const RunTimeError&) {
-            // The list shrank during the run: that position is not there to join.
+    for (int p = i; p <= int(paths.size()); ++p) {
+        const QString& path = paths.at(p - 1);
+        names << FileNameFromPath(path);
+        if (p > i) {
+            notJoined.push_back(
+                {.Position = p, .Path = path, .Result = InputOutcome::Status::Failed});
         }
     }
     constexpr int Shown = 10;
@@ -176,14 +192,50 @@ void JoinRun::MakeTarget(RunState& run) {
     steps.Step(FrameStep, [&] {
         target.Frame = suite_.getFrame(suite_.getCurrentController(target.Document));
     });
+    if (target.Frame && !options_.HiddenDocuments) {
+        // A click into the joined document would move the cell cursor that says where the
+        // next block goes, and a paste over the user's cell would ask a question behind other
+        // windows: the window takes no input until the run gives it back.
+        run.TargetWindowTaken =
+            steps.Step(FrameStep, [&] { suite_.EnableFrameWindow(target.Frame, false); });
+    }
+}
+
+void JoinRun::GiveBackTargetWindow(RunState& run) {
+    if (!run.TargetWindowTaken) return;
+    run.TargetWindowTaken = false;
+    try {
+        suite_.EnableFrameWindow(run.Target.Frame, true);
+    } catch (const RunTimeError&) {
+        // The document went away, and its window with it.
+    }
+}
+
+void JoinRun::Stopped(RunState& run, InputOutcome& current, int i) {
+    run.Result.Stopped = true;
+    const QString error = QStringLiteral("the join was stopped before this file was joined");
+    // The blocks that arrived stay, but a file cut short is not joined.
+    current.Result = InputOutcome::Status::Failed;
+    current.Error = current.Blocks.empty()
+                        ? error
+                        : QStringLiteral(
+                              "the join was stopped while this file was joined: only "
+                              "some of its sheets arrived");
+    window_.FileFinished(current);
+    run.Result.Inputs.push_back(current);
+    for (int p = i + 1; p <= int(run.Paths.size()); ++p) {
+        InputOutcome later{.Position = p,
+                           .Path = run.Paths.at(p - 1),
+                           .Result = InputOutcome::Status::Failed,
+                           .Error = error};
+        run.Result.Inputs.push_back(later);
+    }
 }
 
 void JoinRun::JoinFile(RunState& run, int i, int end) {
     GuardedSteps& steps = run.Steps;
-    run.PathRead = steps.Step(PathStep, [&] { run.CurrentPath = window_.ListText(i); });
-    // The count is read again: the list may have changed during the last yield.
-    steps.Step(ProgressValueStep,
-               [&] { window_.SetProgressValue(ProgressValue(i, window_.ListCount())); });
+    run.PathRead = steps.Step(PathStep, [&] { run.CurrentPath = run.Paths.at(i - 1); });
+    steps.Step(ProgressValueStep, [&] { window_.SetProgressValue(ProgressValue(i, end)); });
     steps.Step(ProgressTextStep, [&] {
         window_.FileStarts(i, run.CurrentPath);
         window_.SetProgressText(QStringLiteral("Processing: ") + FileNameFromPath(run.CurrentPath));
@@ -192,7 +244,12 @@ void JoinRun::JoinFile(RunState& run, int i, int end) {
     steps.Step(WaitPointerStep, [&] { window_.SetMousePointer(MousePointer::Wait); });
 
     InputOutcome outcome{.Position = i, .Path = run.PathRead ? run.CurrentPath : QString()};
+    if (stopRequested_) {
+        Stopped(run, outcome, i);
+        return;
+    }
     QString endingReason;
+    bool stopped = false;
     std::vector<InputOutcome> notJoined;
     run.Current = &outcome;
     run.Report.FileTurn(true);
@@ -204,9 +261,12 @@ void JoinRun::JoinFile(RunState& run, int i, int end) {
                         .arg(i));
             }
             run.Appender->AppendCalcFile(run.CurrentPath);
+        } catch (const JoinStopped&) {
+            // Asked for: no failure to report.
+            stopped = true;
         } catch (const RunEndingError& e) {
             // Every later file would fail the same way: one report says so.
-            const QString report = EndingReport(e, i, end, notJoined);
+            const QString report = EndingReport(e, run.Paths, i, notJoined);
             endingReason = ReasonText(report);
             throw RunEndingError(report);
         } catch (const RunTimeError& e) {
@@ -224,6 +284,10 @@ void JoinRun::JoinFile(RunState& run, int i, int end) {
     for (PlacedBlock& block : outcome.Blocks) {
         block.Input = i;
         block.Path = outcome.Path;
+    }
+    if (stopped) {
+        Stopped(run, outcome, i);
+        return;
     }
     outcome.EndedRun = !endingReason.isEmpty();
     if (appended && run.Appender->TookNoSheet()) {
@@ -247,9 +311,15 @@ void JoinRun::JoinFile(RunState& run, int i, int end) {
 }
 
 void JoinRun::JoinFiles(RunState& run) {
-    int end = 0;
-    run.Steps.Step(CountStep, [&] { end = window_.ListCount(); });
-    for (int i = 1; i <= end && !run.Result.Ended; ++i) JoinFile(run, i, end);
+    // The list as it stands now is what this run joins: a change to it meanwhile waits for the
+    // next run.
+    run.Steps.Step(CountStep, [&] {
+        const int count = window_.ListCount();
+        for (int p = 1; p <= count; ++p) run.Paths << window_.ListText(p);
+    });
+    const int end = int(run.Paths.size());
+    for (int i = 1; i <= end && !run.Result.Ended && !run.Result.Stopped; ++i)
+        JoinFile(run, i, end);
 }
 
 void JoinRun::Finish(RunState& run) {
@@ -316,13 +386,27 @@ void JoinRun::Finish(RunState& run) {
         steps.Step(Sheet3Step,
                    [&] { RemoveSheet(suite_, run.Target.Document, QStringLiteral("Sheet3")); });
     }
+    GiveBackTargetWindow(run);
     steps.Step(PointerStep, [&] { window_.SetMousePointer(MousePointer::Default); });
     steps.Step(ProgressResetStep, [&] { window_.SetProgressValue(0); });
     steps.Step(ProgressTextResetStep, [&] { window_.SetProgressText(IdleProgressText); });
     if (!result.Ended) {
         if (!run.CalculationNotice.isEmpty())
             steps.Step(NoticeStep, [&] { window_.ShowNotice(run.CalculationNotice); });
-        steps.Step(NoticeStep, [&] { window_.ShowClosingNotice(QStringLiteral("Done.")); });
+        if (result.Stopped) {
+            steps.Step(NoticeStep, [&] { window_.ShowNotice(StoppedNotice(result)); });
+        } else {
+            // After failures, one line more says what the run came to.
+            const bool allJoined = std::all_of(
+                result.Inputs.begin(), result.Inputs.end(), [](const InputOutcome& input) {
+                    return input.Result == InputOutcome::Status::Joined;
+                });
+            const QString done = QStringLiteral("Done.");
+            steps.Step(NoticeStep, [&] {
+                window_.ShowClosingNotice(
+                    allJoined ? done : done + QLatin1Char('\n') + RunSummary(result));
+            });
+        }
     }
 }
 
@@ -334,11 +418,22 @@ JoinResult JoinRun::Run() {
         ~ClearFlag() { flag = false; }
     } clearFlag{joinRunning_};
 
+    stopRequested_ = false;
     RunState run(report_, window_);
     run.Result.Ran = true;
+    // Whatever happens, the joined document's window takes the user's input again.
+    struct GiveBack {
+        JoinRun& join;
+        RunState& run;
+        ~GiveBack() { join.GiveBackTargetWindow(run); }
+    } giveBack{*this, run};
     MakeTarget(run);
     run.Appender.emplace(
-        suite_, run.Target, [this] { window_.Yield(); },
+        suite_, run.Target,
+        [this] {
+            window_.Yield();
+            if (stopRequested_) throw JoinStopped();
+        },
         [&run](const FileError& sheet) {
             if (run.Current) run.Current->Problems << sheet.Reason();
             run.Steps.Report(AppendStep, sheet.Description());
@@ -357,6 +452,7 @@ JoinResult JoinRun::Run() {
                 RestoreCalculation(run.Target.Document, run.JoinedSheet(suite_));
             });
         }
+        GiveBackTargetWindow(run);
         run.Steps.Step(NoFilesStep, [&] { window_.ShowNotice(QStringLiteral("No files added.")); });
     }
 

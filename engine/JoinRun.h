@@ -35,6 +35,12 @@ public:
     /// True while a run is going; a second Run() meanwhile does nothing.
     bool JoinRunning() const { return joinRunning_; }
 
+    /// Asks the running join to stop at its next yield: the file being read is closed, the
+    /// joined document keeps what arrived and is told as partial, and Run() returns.
+    void RequestStop() {
+        if (joinRunning_) stopRequested_ = true;
+    }
+
 private:
     /// What one run carries from step to step.
     struct RunState;
@@ -54,18 +60,28 @@ private:
     QString RestoreCalculation(const SuiteRef& targetDocument, const SuiteRef& sheet);
     /// The one report of a run that cannot go on, naming the files from position `i` on;
     /// `notJoined` gets the outcomes of those after position `i`.
-    QString EndingReport(const RunEndingError& e, int i, int end,
+    QString EndingReport(const RunEndingError& e, const QStringList& paths, int i,
                          std::vector<InputOutcome>& notJoined);
+    /// The run was stopped in the turn of position `i`: that file and the later ones are not
+    /// (wholly) joined.
+    void Stopped(RunState& run, InputOutcome& current, int i);
+    /// Lets the user's input reach the joined document's window again, once.
+    void GiveBackTargetWindow(RunState& run);
 
     OfficeSuite& suite_;
     JoinWindow& window_;
     ErrorReport& report_;
     JoinOptions options_;
     bool joinRunning_ = false;
+    bool stopRequested_ = false;
 };
 
 /// Removes a sheet by name; a failure the suite reports (no such sheet, say) is ignored.
 void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sheetName);
+
+/// The notice that ends a run the user stopped: the joined document is partial, and what it
+/// holds.
+QString StoppedNotice(const JoinResult& result);
 
 /// The progress bar's value as position `i` of `count` starts.
 int ProgressValue(int i, int count);

@@ -17,11 +17,11 @@ class JoinWindow : public virtual PointerSetter {
 public:
     virtual ~JoinWindow() = default;
 
-    /// Number of entries in the input list.
+    /// Number of entries in the input list; a run reads the list once, as it starts.
     virtual int ListCount() = 0;
     /// Text of the entry at a 1-based position; throws RunTimeError when there is none.
     virtual QString ListText(int position) = 0;
-    /// Progress bar value: 0 to 100, more when the list shrank during the run (a full bar).
+    /// Progress bar value: 0 to 100.
     virtual void SetProgressValue(int value) = 0;
     virtual void SetProgressText(const QString& text) = 0;
     /// A notice with an OK button, no icon, and the application title.

@@ -190,6 +190,10 @@ public:
                                  const QString& command, const QString& targetFrameName,
                                  std::int16_t searchFlags, const PropertyValues& arguments) = 0;
     virtual void Close(const SuiteRef& document, std::int16_t deliverOwnership) = 0;
+    /// Lets the user's keys and clicks reach the window of a frame, or keeps them from it, so
+    /// that nobody moves the cell cursor or answers for the run while a join works in it. A
+    /// suite without windows has nothing to do.
+    virtual void EnableFrameWindow(const SuiteRef& /*frame*/, bool /*enable*/) {}
 
     // Moving a block without the shared system clipboard.
 

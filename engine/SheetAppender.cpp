@@ -66,6 +66,7 @@ void SheetAppender::AppendCalcFile(const QString& path) {
         suite_.loadComponentFromURL(desktop, url, QStringLiteral("_blank"), 0,
                                     {MakePropertyValue(suite_, QStringLiteral("Hidden"), hidden_)});
     bool yieldedNothing = false;
+    sourceFrame_ = {};
     try {
         yieldedNothing = AppendSheets(document, serviceManager, url);
     } catch (const SuiteLostError&) {
@@ -74,13 +75,13 @@ void SheetAppender::AppendCalcFile(const QString& path) {
         // A file left open would stay in the suite, in a window of its own, until the user
         // finds it; what failed is reported all the same.
         try {
-            suite_.Close(document, 0);
+            CloseSource(document);
         } catch (const RunTimeError&) {
             // The failure that brought us here is the one to report.
         }
         throw;
     }
-    suite_.Close(document, 0);
+    CloseSource(document);
     if (yieldedNothing) {
         // Its blocks hold no cell; the next block goes over them, and the last one's empty row
         // is no row of the output.
@@ -89,6 +90,20 @@ void SheetAppender::AppendCalcFile(const QString& path) {
             ": the file is empty, or damaged in a way the office suite passed over without a word");
         throw FileError(QStringLiteral("No cell could be read from %1").arg(ShownPath(url)) + why,
                         QStringLiteral("no cell could be read") + why);
+    }
+}
+
+void SheetAppender::CloseSource(const SuiteRef& document) {
+    try {
+        suite_.Close(document, 0);
+    } catch (const RunTimeError&) {
+        // The file stays open, and the user must be able to close it.
+        try {
+            if (sourceFrame_) suite_.EnableFrameWindow(sourceFrame_, true);
+        } catch (const RunTimeError&) {
+            // Its window went with the failure.
+        }
+        throw;
     }
 }
 
@@ -102,6 +117,12 @@ bool SheetAppender::AppendSheets(const SuiteRef& document, const SuiteRef& servi
     source.Dispatcher = suite_.createInstance(serviceManager, DispatchHelperService);
     source.Controller = suite_.getCurrentController(document);
     source.Frame = suite_.getFrame(source.Controller);
+    if (!hidden_) {
+        // A click into the file's window would move the selection that is copied, and a
+        // question of the suite there would wait for an answer the run cannot give.
+        suite_.EnableFrameWindow(source.Frame, false);
+        sourceFrame_ = source.Frame;
+    }
 
     const SuiteRef sheets = suite_.Sheets(document);
     const std::int32_t sheetCount = suite_.getCount(sheets);

@@ -83,6 +83,9 @@ private:
     };
     BlockArea BlockAreaOf(const SuiteRef& sheet);
     SuiteRef TargetSheet();
+    /// Closes the file being joined; one that does not close is left to the user, with its
+    /// window taking input again.
+    void CloseSource(const SuiteRef& document);
 
     /// Moves one sheet's block; the block when it is the first cell alone, otherwise none.
     SuiteRef MoveSheet(const SourceFile& source, const SuiteRef& sheets, std::int32_t number,
@@ -142,6 +145,8 @@ private:
     QStringList names_;
     bool tookNoSheet_ = false;
     std::vector<PlacedBlock> pasted_;
+    // The window of the file being joined, kept from the user's input while it is open.
+    SuiteRef sourceFrame_;
 };
 
 }  // namespace tessaly

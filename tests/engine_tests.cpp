@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 #include "engine/BlockPlacement.h"
 #include "engine/FileUrl.h"
@@ -200,7 +201,9 @@ TEST(JoinRun, FileThatFailsToLoadIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(rig.report.Reports[0].Description.contains("missing.ods"));
     EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
     EXPECT_EQ(rig.Matching("Close").size(), 1);
-    EXPECT_EQ(rig.log.last(), "notice Done.");
+    EXPECT_EQ(rig.log.last(),
+              "notice Done.\n1 of 2 files joined, 1 failed, 0 skipped (1 sheet, 4 rows). Failed: "
+              "missing.ods.");
 }
 
 TEST(JoinRun, EachFileGetsAnOutcomeWithWhatWasToldOfItWithoutItsPath) {
@@ -401,40 +404,174 @@ TEST(JoinRun, ProgressArithmeticFailures) {
     EXPECT_THROW(ProgressValue(std::numeric_limits<int>::max(), 1), RunTimeError);
 }
 
-TEST(JoinRun, ListEmptiedDuringAYieldIsAReportedFailure) {
+TEST(JoinRun, JoinsTheListAsItStoodWhenTheRunStarted) {
+    // Whatever the list goes through while the first file is joined, the run joins a, b, c.
+    const std::pair<const char*, std::function<void(InputList&)>> changes[] = {
+        {"emptied", [](InputList& list) { list.Clear(); }},
+        {"shortened", [](InputList& list) { list.RemoveAt(2); }},
+        {"reordered",
+         [](InputList& list) {
+             list.SetTextAt(2, "/data/c.ods");
+             list.SetTextAt(3, "/data/b.ods");
+         }},
+        {"lengthened", [](InputList& list) { list.InsertAt(1, "/data/d.ods"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        Rig rig;
+        for (const char* path : {"/data/a.ods", "/data/b.ods", "/data/c.ods", "/data/d.ods"})
+            rig.AddFile(path, {{0, 0, 0, 0}});
+        rig.list.RemoveAt(4);
+        bool changed = false;
+        rig.window.OnYield = [&] {
+            if (!std::exchange(changed, true)) change(rig.list);
+        };
+
+        const JoinResult result = rig.run.Run();
+
+        EXPECT_TRUE(rig.report.Reports.empty()) << name;
+        EXPECT_EQ(rig.Matching("loadComponentFromURL(file://"),
+                  (QStringList{
+                      "loadComponentFromURL(file:///data/a.ods, _blank, 0, [Hidden=false:bool])",
+                      "loadComponentFromURL(file:///data/b.ods, _blank, 0, [Hidden=false:bool])",
+                      "loadComponentFromURL(file:///data/c.ods, _blank, 0, [Hidden=false:bool])"}))
+            << name;
+        EXPECT_EQ(rig.Matching("progress"),
+                  (QStringList{"progress 33", "progress 66", "progress 100", "progress 0"}))
+            << name;
+        ASSERT_EQ(result.Inputs.size(), 3u) << name;
+        EXPECT_EQ(result.Inputs[1].Path, "/data/b.ods") << name;
+        EXPECT_EQ(rig.log.last(), "notice Done.") << name;
+    }
+}
+
+TEST(JoinRun, AStoppedRunClosesTheFileItReadsRestoresCalculationAndSaysItIsPartial) {
+    // a has two sheets, b one. The yields come before each file and before each sheet:
+    // 1 file a, 2 its first sheet, 3 its second sheet, 4 file b, 5 its sheet.
+    struct Case {
+        int stopAtYield;
+        int blocks;
+        std::vector<InputOutcome::Status> statuses;
+    };
+    using S = InputOutcome::Status;
+    const Case cases[] = {
+        {1, 0, {S::Failed, S::Failed}},
+        {3, 1, {S::Failed, S::Failed}},
+        {4, 2, {S::Joined, S::Failed}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.AddFile("/data/a.ods", {{0, 0, 0, 3}, {0, 0, 0, 1}});
+        rig.AddFile("/data/b.ods", {{0, 0, 0, 0}});
+        int yields = 0;
+        rig.window.OnYield = [&] {
+            if (++yields == c.stopAtYield) rig.run.RequestStop();
+        };
+
+        const JoinResult result = rig.run.Run();
+
+        EXPECT_TRUE(result.Stopped) << c.stopAtYield;
+        EXPECT_FALSE(rig.run.JoinRunning());
+        // A stop is no failure to report; every file opened was closed.
+        EXPECT_TRUE(rig.report.Reports.empty()) << c.stopAtYield;
+        EXPECT_EQ(rig.Matching("Close(Source").size(),
+                  rig.Matching("loadComponentFromURL(file://").size())
+            << c.stopAtYield;
+        EXPECT_EQ(result.BlocksPasted, c.blocks) << c.stopAtYield;
+        ASSERT_EQ(result.Inputs.size(), 2u) << c.stopAtYield;
+        EXPECT_EQ(result.Inputs[0].Result, c.statuses[0]) << c.stopAtYield;
+        EXPECT_EQ(result.Inputs[1].Result, c.statuses[1]) << c.stopAtYield;
+        EXPECT_TRUE(rig.log.contains("enableAutomaticCalculation(Target, true)")) << c.stopAtYield;
+        EXPECT_EQ(rig.suite.FrameWindows.last(), "TargetFrame on") << c.stopAtYield;
+        EXPECT_EQ(rig.Matching("notice Done").size(), 0u) << c.stopAtYield;
+        const QStringList notices = rig.Matching("notice The join was stopped.");
+        ASSERT_EQ(notices.size(), 1u) << c.stopAtYield;
+        EXPECT_TRUE(notices[0].contains("partial")) << notices[0].toStdString();
+        EXPECT_EQ(rig.log.last(), notices[0]) << c.stopAtYield;
+    }
+}
+
+TEST(JoinRun, AStopAskedForWhenNoRunIsGoingStopsNothingLater) {
     Rig rig;
     rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
-    rig.AddFile("/data/b.ods", {{0, 0, 0, 0}});
-    int yields = 0;
-    rig.window.OnYield = [&] {
-        // After the first file, while its sheet is moved, the user clears the list.
-        if (++yields == 2) rig.list.Clear();
-    };
+    rig.run.RequestStop();
 
-    rig.run.Run();
+    const JoinResult result = rig.run.Run();
 
-    // Position 2 is gone (118), the count is 0 (120), and the stale URL cannot be joined (128).
-    EXPECT_EQ(rig.report.Steps(), (std::vector<int>{118, 120, 128}));
-    EXPECT_EQ(rig.report.Reports[1].Description, "Division by zero");
+    EXPECT_FALSE(result.Stopped);
     EXPECT_EQ(rig.log.last(), "notice Done.");
 }
 
-TEST(JoinRun, PositionNoLongerInTheListAppendsNothingForIt) {
-    Rig rig;
-    rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
-    rig.AddFile("/data/b.ods", {{0, 0, 0, 0}});
-    rig.window.OnYield = [&] {
-        if (rig.list.Count() == 2) rig.list.RemoveAt(2);
+TEST(JoinRun, TheWindowsOfTheJoinTakeNoInputUntilItEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> setUp;
+        QStringList windows;
     };
+    const Case cases[] = {
+        {"two files",
+         [](Rig&) {},
+         {"TargetFrame off", "SourceFrame off", "SourceFrame off", "TargetFrame on"}},
+        {"a failing file",
+         [](Rig& rig) { rig.suite.FailingCall = "getCount(SourceSheets)"; },
+         {"TargetFrame off", "SourceFrame off", "SourceFrame off", "TargetFrame on"}},
+        // A file that does not close stays open for the user: its window takes input again.
+        {"files that do not close",
+         [](Rig& rig) { rig.suite.FailingCall = "Close(Source, 0)"; },
+         {"TargetFrame off", "SourceFrame off", "SourceFrame on", "SourceFrame off",
+          "SourceFrame on", "TargetFrame on"}},
+        {"the joined document gone",
+         [](Rig& rig) { rig.suite.TargetClosed = true; },
+         {"TargetFrame off", "SourceFrame off", "TargetFrame on"}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.AddFile("/data/a.ods", {{0, 0, 0, 0}});
+        rig.AddFile("/data/b.ods", {{0, 0, 0, 0}});
+        c.setUp(rig);
 
-    rig.run.Run();
+        rig.run.Run();
 
-    EXPECT_EQ(rig.report.Steps(), (std::vector<int>{118, 128}));
-    EXPECT_EQ(rig.Matching("loadComponentFromURL(file://").size(), 1);
-    EXPECT_EQ(rig.Matching("insertTransferable").size(), 1);
-    // The stale entry still shows the name of the file before it.
-    EXPECT_EQ(rig.Matching("text Processing"),
-              (QStringList{"text Processing: a.ods", "text Processing: a.ods"}));
+        EXPECT_EQ(rig.suite.FrameWindows, c.windows) << c.name;
+    }
+}
+
+TEST(RunSummary, CountsFilesSheetsAndRowsAndNamesTheFailedFiles) {
+    using S = InputOutcome::Status;
+    const auto input = [](const QString& path, S status, std::vector<std::int32_t> rows) {
+        InputOutcome outcome{.Path = path, .Result = status};
+        for (const std::int32_t r : rows) outcome.Blocks.push_back({.Rows = r});
+        return outcome;
+    };
+    JoinResult many;
+    many.Inputs.push_back(input("/d/ok.ods", S::Joined, {3, 2}));
+    many.Inputs.push_back(input("/d/none.ods", S::Skipped, {}));
+    for (int i = 1; i <= 12; ++i)
+        many.Inputs.push_back(input(QString("/d/f%1.ods").arg(i), S::Failed, {}));
+    JoinResult one;
+    // A file that failed half way counts its blocks that arrived, as they lie in the sheet.
+    one.Inputs.push_back(input("/d/half.ods", S::Failed, {1}));
+
+    EXPECT_EQ(RunSummary(many),
+              "1 of 14 files joined, 12 failed, 1 skipped (2 sheets, 5 rows). Failed: f1.ods, "
+              "f2.ods, f3.ods, f4.ods, f5.ods, f6.ods, f7.ods, f8.ods, f9.ods, f10.ods and 2 "
+              "more.");
+    EXPECT_EQ(RunSummary(one),
+              "0 of 1 file joined, 1 failed, 0 skipped (1 sheet, 1 row). Failed: half.ods.");
+}
+
+TEST(JoinRun, HiddenDocumentsHaveNoWindowsToTake) {
+    QStringList log;
+    FakeOfficeSuite suite{log};
+    InputList list;
+    RecordingJoinWindow window{list, log};
+    RecordingReport report;
+    JoinRun run{suite, window, report, JoinOptions{.HiddenDocuments = true}};
+    list.Append("/data/a.ods");
+    suite.Documents[FileUrlFromPath("/data/a.ods")] = FakeDocument{{{0, 0, 0, 0}}};
+
+    run.Run();
+
+    EXPECT_TRUE(suite.FrameWindows.isEmpty());
 }
 
 TEST(JoinRun, BlockThatDoesNotFitIsReportedByFileAndSheetAndTheFileGoesOn) {
@@ -511,7 +648,9 @@ TEST(JoinRun, AFailureAfterTheLoadClosesTheFile) {
     // The first file's first sheet stays joined, the file is closed, the next file follows.
     EXPECT_EQ(rig.Matching("insertTransferable").size(), 2);
     EXPECT_EQ(rig.Matching("Close(Source, 0)").size(), 2);
-    EXPECT_EQ(rig.log.last(), "notice Done.");
+    EXPECT_EQ(
+        rig.log.last(),
+        "notice Done.\n1 of 2 files joined, 1 failed, 0 skipped (1 sheet, 2 rows). Failed: a.ods.");
 }
 
 TEST(JoinRun, LetsGoOfTheViewsItAskedAboutOnlyAsItEnds) {
@@ -884,7 +1023,9 @@ TEST(JoinRun, AbsentSuiteReportsEveryStepThatNeedsIt) {
     ASSERT_EQ(result.Inputs.size(), 1u);
     EXPECT_EQ(result.Inputs[0].Result, InputOutcome::Status::Failed);
     EXPECT_EQ(result.Inputs[0].Problems.size(), 1);
-    EXPECT_EQ(rig.log.last(), "notice Done.");
+    EXPECT_EQ(
+        rig.log.last(),
+        "notice Done.\n0 of 1 file joined, 1 failed, 0 skipped (0 sheets, 0 rows). Failed: a.ods.");
 }
 
 TEST(TextImport, EncodingAndSeparatorFromTheFirstBytes) {

@@ -377,7 +377,9 @@ TEST_F(JoinOnLibreOffice, FilesThatCannotBeJoinedAreReportedAndSkipped) {
         // Plain reasons, not the suite's own source files.
         EXPECT_FALSE(r.Description.contains(".cxx")) << r.Description;
     }
-    EXPECT_EQ(log_.last(), "notice Done.");
+    EXPECT_EQ(log_.last(),
+              "notice Done.\n1 of 6 files joined, 5 failed, 0 skipped (1 sheet, 1 row). Failed: "
+              "missing.ods, notes.txt, garbage.ods, locked.ods, truncated.ods.");
     // No input stays open in the suite, whatever failed.
     for (const QString& url : OpenDocumentUrls()) EXPECT_TRUE(url.isEmpty()) << url;
 }
@@ -1462,7 +1464,9 @@ TEST_F(JoinOnLibreOffice, SuiteWithWindowsNeverStopsToAsk) {
         << report_.Reports[1].Description;
     EXPECT_TRUE(report_.Reports[2].Description.contains("File not found"))
         << report_.Reports[2].Description;
-    EXPECT_EQ(log_.last(), "notice Done.");
+    EXPECT_EQ(log_.last(),
+              "notice Done.\n2 of 5 files joined, 3 failed, 0 skipped (2 sheets, 2 rows). Failed: "
+              "locked.ods, damaged.ods, missing.ods.");
     const auto document = UnoObjectOf(result.TargetDocument);
     ASSERT_TRUE(document.is());
     EXPECT_EQ(SheetContents(document), (Rows{{"kept"}, {"kept"}}));

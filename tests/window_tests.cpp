@@ -13,6 +13,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <cmath>
+#include <functional>
 
 #include "base/ErrorReport.h"
 #include "base/ReportLocations.h"
@@ -258,29 +264,200 @@ TEST(Form1, WithoutTheSuiteTheProgramEndsBeforeTheWindowShows) {
     }
 }
 
-TEST(Form1, ClosingTheWindowMidJoinEndsTheProgramAtOnce) {
-    // The window's close ends the whole process, so it is watched from outside.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto closeMidJoin = [] {
+namespace {
+
+// Runs `during` once, at the first moment the join lets the window handle its events.
+void AtTheJoinsFirstYield(std::function<void()> during) {
+    QTimer::singleShot(0, std::move(during));
+}
+
+// A window shown and active, so that clicks and keys reach it as the user's would.
+void ShowActive(Form1& form) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+void AddFiles(WindowRig& w, const QStringList& paths) {
+    for (const QString& path : paths) {
+        w.fake.Documents[QUrl::fromLocalFile(path).toString()] = FakeDocument{{{0, 0, 0, 0}}};
+        w.form.List().Append(path);
+    }
+}
+
+}  // namespace
+
+TEST(Form1, WhileAJoinRunsTheListAndTheCommandsThatChangeItTakeNoInput) {
+    WindowRig w;
+    ShowActive(w.form);
+    ListView1& list = w.form.List();
+    const QStringList files = {"/data/a.ods", "/data/b.ods", "/data/c.ods"};
+    AddFiles(w, files);
+    list.Select(1);
+    w.dialog.Files = {"/data/added.ods"};
+
+    std::vector<int> enabledDuring;
+    AtTheJoinsFirstYield([&] {
+        for (int i = 1; i <= 7; ++i) {
+            if (w.form.Button(i)->isEnabled()) enabledDuring.push_back(i);
+        }
+        EXPECT_FALSE(list.isEnabled());
+        // The user tries every way to change the list.
+        for (const int button : {5, 3, 6, 1, 7})
+            QTest::mouseClick(w.form.Button(button), Qt::LeftButton);
+        QTest::keyClick(&list, Qt::Key_Delete);
+        const QPoint first = list.visualItemRect(list.topLevelItem(0)).center();
+        const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, first);
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, first);
+        QTest::mouseMove(list.viewport(), second);
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, second);
+        EXPECT_EQ(Entries(list), files);
+    });
+    QTest::mouseClick(w.form.Button(2), Qt::LeftButton);
+
+    // Only "Start Joining" stays, which does nothing while the join runs.
+    EXPECT_EQ(enabledDuring, std::vector<int>{2});
+    EXPECT_EQ(Entries(list), files);
+    QStringList loaded;
+    for (const QString& line : w.log) {
+        if (line.startsWith("loadComponentFromURL(file://")) loaded << line.section(',', 0, 0);
+    }
+    EXPECT_EQ(loaded, (QStringList{"loadComponentFromURL(file:///data/a.ods",
+                                   "loadComponentFromURL(file:///data/b.ods",
+                                   "loadComponentFromURL(file:///data/c.ods"}));
+    EXPECT_EQ(w.boxes.Shown, QStringList{"Done."});
+    // Afterwards, everything takes input again.
+    EXPECT_TRUE(list.isEnabled());
+    for (int i = 1; i <= 7; ++i) EXPECT_TRUE(w.form.Button(i)->isEnabled()) << i;
+    QTest::mouseClick(w.form.Button(6), Qt::LeftButton);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(Form1, ClosingTheWindowDuringAJoinAsksWhetherToStopIt) {
+    for (const bool stop : {false, true}) {
         WindowRig w;
-        w.fake.Documents[QUrl::fromLocalFile("/data/a.ods").toString()] =
-            FakeDocument{{{0, 0, 0, 0}}};
-        w.form.List().Append("/data/a.ods");
-        w.form.List().Append("/data/a.ods");
-        w.beforeExit = [&] {
-            const bool started = !w.log.filter("private:factory/scalc").isEmpty();
-            const bool finished = w.log.contains("notice Done.") || w.boxes.Shown.contains("Done.");
-            if (started && !finished) std::fprintf(stderr, "ending in the middle of a join\n");
-            // The process ends without unwinding: its temporary folder goes now.
-            w.settingsFolder.remove();
-        };
-        // The close arrives while the join lets the window handle its events.
-        QCoreApplication::postEvent(&w.form, new QCloseEvent);
-        w.form.Button(2)->click();
-        std::fprintf(stderr, "the join went on after the close\n");
-        std::exit(1);
+        ShowActive(w.form);
+        AddFiles(w, {"/data/a.ods", "/data/b.ods"});
+        w.boxes.AnswerYes = stop;
+        bool closed = true;
+        // The window system's close, as from the window's close button.
+        AtTheJoinsFirstYield([&] { closed = w.form.windowHandle()->close(); });
+
+        QTest::mouseClick(w.form.Button(2), Qt::LeftButton);
+
+        EXPECT_FALSE(closed) << stop;
+        ASSERT_GE(w.boxes.Shown.size(), 2) << stop;
+        EXPECT_TRUE(w.boxes.Shown[0].startsWith("A join is running. Stop it")) << stop;
+        EXPECT_EQ(w.exited, stop);
+        EXPECT_TRUE(w.report.Reports.empty()) << stop;
+        // Stopped or not, the joined document calculates again.
+        EXPECT_TRUE(w.log.contains("enableAutomaticCalculation(Target, true)")) << stop;
+        if (stop) {
+            EXPECT_TRUE(w.boxes.Shown.last().startsWith("The join was stopped.")) << stop;
+            EXPECT_TRUE(w.boxes.Shown.last().contains("partial"));
+            EXPECT_TRUE(w.log.filter("loadComponentFromURL(file://").isEmpty());
+        } else {
+            EXPECT_EQ(w.boxes.Shown.last(), "Done.");
+            EXPECT_EQ(w.log.filter("loadComponentFromURL(file://").size(), 2);
+            // Without a join, the window closes and the program ends at once.
+            EXPECT_TRUE(w.form.windowHandle()->close());
+            EXPECT_TRUE(w.exited);
+            EXPECT_EQ(w.boxes.Shown.size(), 2);
+        }
+    }
+}
+
+TEST(Form1, ReturnAndEnterPressTheFocusedButtonAsSpaceDoes) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_Space, Qt::NoModifier},
     };
-    EXPECT_EXIT(closeMidJoin(), testing::ExitedWithCode(0), "ending in the middle of a join");
+    for (const auto& [key, modifiers] : keys) {
+        WindowRig w;
+        ShowActive(w.form);
+        AddFiles(w, {"/data/a.ods", "/data/b.ods"});
+        w.form.List().Select(2);
+
+        // "Move Up", a button with a picture, then "Clear List".
+        w.form.Button(3)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.form.Button(3), key, modifiers);
+        EXPECT_EQ(Entries(w.form.List()), (QStringList{"/data/b.ods", "/data/a.ods"})) << key;
+        w.form.Button(6)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.form.Button(6), key, modifiers);
+        EXPECT_EQ(w.form.List().Count(), 0) << key;
+    }
+}
+
+TEST(Form1, ShowsWhereTheFocusIsOnEveryControlAlsoOnAnEmptyList) {
+    WindowRig w;
+    ASSERT_TRUE(w.form.Form_Load());
+    ShowActive(w.form);
+    QWidget* const controls[] = {&w.form.List(),   w.form.Button(3), w.form.Button(5),
+                                 w.form.Button(1), w.form.Button(2), w.form.Button(7)};
+    for (QWidget* control : controls) {
+        // Away from the control, then onto it with the Tab key's reason.
+        (control == w.form.Button(7) ? w.form.Button(1) : w.form.Button(7))
+            ->setFocus(Qt::TabFocusReason);
+        const QImage without = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus()) << control->objectName();
+        const QImage with = control->grab().toImage();
+        EXPECT_NE(with, without) << control->metaObject()->className();
+    }
+}
+
+TEST(Form1, ItsColoursReadWellInALightAndInADarkDesktopTheme) {
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (const auto& [role, colour] :
+         std::vector<std::pair<QPalette::ColorRole, QColor>>{{QPalette::Window, "#2d2d2d"},
+                                                             {QPalette::WindowText, "#eeeeee"},
+                                                             {QPalette::Button, "#353535"},
+                                                             {QPalette::ButtonText, "#f0f0f0"},
+                                                             {QPalette::Base, "#1e1e1e"},
+                                                             {QPalette::Text, "#ffffff"}}) {
+        dark.setColor(role, colour);
+    }
+    for (const auto& [theme, palette] :
+         std::vector<std::pair<const char*, QPalette>>{{"light", light}, {"dark", dark}}) {
+        QApplication::setPalette(palette);
+        {
+            WindowRig w;
+            ASSERT_TRUE(w.form.Form_Load());
+            w.form.List().Append("/data/a.ods");
+            // The window's own look, whatever the theme: white faces.
+            EXPECT_EQ(w.form.palette().color(QPalette::Window), QColor(Qt::white)) << theme;
+            for (int i = 1; i <= 7; ++i) {
+                const QPalette& p = w.form.Button(i)->palette();
+                EXPECT_EQ(p.color(QPalette::Button), QColor(Qt::white)) << theme << i;
+                EXPECT_GE(contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)), 7.0)
+                    << theme << i;
+                EXPECT_GE(contrast(p.color(QPalette::Disabled, QPalette::ButtonText),
+                                   p.color(QPalette::Disabled, QPalette::Button)),
+                          4.5)
+                    << theme << i;
+            }
+            const QPalette& list = w.form.List().palette();
+            EXPECT_GE(contrast(list.color(QPalette::Text), list.color(QPalette::Base)), 7.0)
+                << theme;
+            const QPalette& bar = w.form.ProgressBar()->palette();
+            EXPECT_GE(contrast(bar.color(QPalette::Text), bar.color(QPalette::Base)), 7.0) << theme;
+        }
+        QApplication::setPalette(light);
+    }
 }
 
 TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {

@@ -1,5 +1,6 @@
 #include "uno/UnoOfficeSuite.h"
 
+#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -272,6 +273,13 @@ void UnoOfficeSuite::executeDispatch(const SuiteRef& dispatcher, const SuiteRef&
 void UnoOfficeSuite::Close(const SuiteRef& document, std::int16_t deliverOwnership) {
     Translate("Close",
               [&] { As<util::XCloseable>(document, "document")->close(deliverOwnership != 0); });
+}
+
+void UnoOfficeSuite::EnableFrameWindow(const SuiteRef& frame, bool enable) {
+    Translate("setEnable", [&] {
+        const auto window = As<frame::XFrame>(frame, "frame")->getContainerWindow();
+        if (window.is()) window->setEnable(enable);
+    });
 }
 
 SuiteRef UnoOfficeSuite::getController(const SuiteRef& frame) {

@@ -47,6 +47,7 @@ public:
                          const QString& targetFrameName, std::int16_t searchFlags,
                          const PropertyValues& arguments) override;
     void Close(const SuiteRef& document, std::int16_t deliverOwnership) override;
+    void EnableFrameWindow(const SuiteRef& frame, bool enable) override;
     SuiteRef getController(const SuiteRef& frame) override;
     SuiteRef getTransferable(const SuiteRef& controller) override;
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,6 +50,44 @@ QPixmap LoadPicture(const QString& path) {
     return picture;
 }
 
+// The window's colours, whatever the desktop's theme: a dark theme's light text would be lost on
+// the white faces the window keeps. Dark text on white, as in the default theme.
+QPalette WindowColours() {
+    QPalette colours;
+    const QColor text(Qt::black);
+    const QColor face(Qt::white);
+    const QColor greyText(0x6d, 0x6d, 0x6d);  // still readable on white, when disabled
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::WindowText, text);
+        colours.setColor(group, QPalette::ButtonText, text);
+        colours.setColor(group, QPalette::Text, text);
+        colours.setColor(group, QPalette::PlaceholderText, greyText);
+        colours.setColor(group, QPalette::HighlightedText, face);
+        colours.setColor(group, QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+    }
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        colours.setColor(QPalette::Disabled, role, greyText);
+    }
+    colours.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
+    colours.setColor(QPalette::Disabled, QPalette::HighlightedText, face);
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colours.setColor(group, QPalette::Window, face);
+        colours.setColor(group, QPalette::Button, face);
+        colours.setColor(group, QPalette::Base, face);
+        colours.setColor(group, QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
+        colours.setColor(group, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        colours.setColor(group, QPalette::ToolTipText, text);
+        colours.setColor(group, QPalette::Light, face);
+        colours.setColor(group, QPalette::Midlight, QColor(0xe3, 0xe3, 0xe3));
+        colours.setColor(group, QPalette::Mid, QColor(0xa0, 0xa0, 0xa0));
+        colours.setColor(group, QPalette::Dark, QColor(0x80, 0x80, 0x80));
+        colours.setColor(group, QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+    }
+    return colours;
+}
+
 // Lets the window system repaint and handle input while a long command runs.
 void LetTheWindowRun() { QCoreApplication::processEvents(); }
 
@@ -83,9 +122,8 @@ void Form1::SetUpWindow() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
-    setPalette(background);
+    // The list, the buttons and the bar take their colours from the window.
+    setPalette(WindowColours());
     setFont(Arial(9));
     setMouseTracking(true);
 }
@@ -95,15 +133,11 @@ QAbstractButton* Form1::MakeButton(int number, const QString& text, bool withPic
     if (withPicture) {
         button = new PictureButton(MoveArrow(number == 3), this);
     } else {
-        button = new QPushButton(this);
+        button = new CommandButton(this);
     }
     button->setText(text);
     button->setFont(Arial(11.25));
     button->setAutoFillBackground(true);
-    QPalette colours = button->palette();
-    colours.setColor(QPalette::Button, Qt::white);
-    colours.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::ButtonText));
-    button->setPalette(colours);
     // The hand pointer shows while the pointer is over a button.
     button->setMouseTracking(true);
     button->installEventFilter(this);
@@ -221,9 +255,24 @@ void Form1::PushButton1_Click() {
     AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report);
 }
 
+void Form1::LockListCommands(bool locked) {
+    listView1_->setEnabled(!locked);
+    for (const int number : {1, 3, 4, 5, 6, 7}) pushButtons_[number]->setEnabled(!locked);
+}
+
 void Form1::PushButton2_Click() {
+    if (joinRun_.JoinRunning()) {
+        joinRun_.Run();  // does nothing while one is going
+        return;
+    }
+    LockListCommands(true);
+    struct Unlock {
+        Form1& form;
+        ~Unlock() { form.LockListCommands(false); }
+    } unlock{*this};
     // The joined document is the user's from here on; nothing of the run is kept.
     joinRun_.Run();
+    if (closeAfterJoin_) Form_Unload();
 }
 
 void Form1::PushButton3_Click() { listCommands_->MoveUp(); }
@@ -256,9 +305,9 @@ void Form1::PushButton_MouseMove() {
 }
 
 void Form1::Form_Unload() {
-    // Ends the program at once, also in the middle of a join: what is open in the suite stays.
+    // Ends the program at once: what is open in the suite stays.
     if (services_.BeforeExit) services_.BeforeExit();
-    std::_Exit(0);
+    services_.Exit();
 }
 
 int Form1::ListCount() { return listView1_->Count(); }
@@ -266,7 +315,7 @@ int Form1::ListCount() { return listView1_->Count(); }
 QString Form1::ListText(int position) { return listView1_->TextAt(position); }
 
 void Form1::SetProgressValue(int value) {
-    // A list that shrank during a join can take the value past the end; the bar is then full.
+    // Whatever the value, the bar shows it within its range.
     progressBar1_->setValue(qBound(0, value, 100));
 }
 
@@ -354,6 +403,24 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    if (joinRun_.JoinRunning()) {
+        // Ending here would leave a half joined document looking finished, calculating
+        // nothing, and the file being read open: the join is stopped first, and ends the
+        // program as it finishes.
+        event->ignore();
+        // One question at a time; once the answer is to stop, the join is on its way out.
+        if (closeAfterJoin_ || askingToStop_) return;
+        askingToStop_ = true;
+        const bool stop = services_.Boxes.AskYesNo(
+            QStringLiteral("A join is running. Stop it and close Tessaly? The joined document "
+                           "keeps the files joined so far."));
+        askingToStop_ = false;
+        if (stop) {
+            closeAfterJoin_ = true;
+            joinRun_.RequestStop();
+        }
+        return;
+    }
     event->accept();
     Form_Unload();
 }
@@ -362,6 +429,17 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         for (int i = 1; i <= 7; ++i) {
             if (watched == pushButtons_[i]) PushButton_MouseMove();
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Return and Enter press the focused button, as Space does.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* const button = qobject_cast<QAbstractButton*>(watched);
+        if (button != nullptr && button->isEnabled() &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat() &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            button->click();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,8 @@ struct Form1Services {
     std::function<double()> Draw;
     /// Runs as the program ends when the window closes; may be empty.
     std::function<void()> BeforeExit = {};
+    /// Ends the program; a test that watches the end gives its own.
+    std::function<void()> Exit = [] { std::_Exit(0); };
 };
 
 /// The main window: the input list, the seven command buttons and the progress bar.
@@ -122,6 +125,9 @@ protected:
 
 private:
     void SetUpWindow();
+    /// While a join runs, the list and the commands that change it take no input: the run
+    /// joins the list as it stood when it started.
+    void LockListCommands(bool locked);
     /// Makes a command button; "Move Up" and "Move Down" show their arrows.
     QAbstractButton* MakeButton(int number, const QString& text, bool withPicture);
     void MakeControls();
@@ -142,6 +148,10 @@ private:
     std::unique_ptr<ListCommands> listCommands_;
     std::unique_ptr<ListDrag> listDrag_;
     RealFileSystem files_;
+    // The window was closed during a join and the user chose to stop it: the program ends as
+    // soon as the join has.
+    bool closeAfterJoin_ = false;
+    bool askingToStop_ = false;
     ScanContext scan_;
 };
 

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 
 #include "base/RunTimeError.h"
 #include "filelist/ShellDrop.h"
@@ -86,6 +88,20 @@ void ListView1::RemoveAt(int position) { delete ItemAt(position); }
 
 void ListView1::Clear() { clear(); }
 
+void ListView1::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    // The style marks the focus on the current entry; a list without one (an empty list, say)
+    // would show none, and the user could not tell where the keys go.
+    if (!hasFocus() || currentItem() != nullptr) return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+    option.backgroundColor = palette().color(QPalette::Base);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
 int ListView1::SelectedPosition() const {
     const QList<QTreeWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? 0 : indexOfTopLevelItem(selected.first()) + 1;
@@ -109,19 +125,22 @@ void ListView1::keyPressEvent(QKeyEvent* event) {
 
 bool ListView1::viewportEvent(QEvent* event) {
     const bool handled = QTreeWidget::viewportEvent(event);
+    // A disabled list still sees the pointer pass, but no press reaches its commands: the
+    // viewport's events come here before the list's own check.
+    const bool pressesCount = isEnabled();
     // An event is handled as a mouse event only when its type says it is one.
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (OnMousePress) OnMousePress(static_cast<QMouseEvent*>(event));
+            if (pressesCount && OnMousePress) OnMousePress(static_cast<QMouseEvent*>(event));
             break;
         case QEvent::MouseMove:
             if (OnMouseMove) OnMouseMove(static_cast<QMouseEvent*>(event));
             break;
         case QEvent::MouseButtonRelease:
-            if (OnMouseRelease) OnMouseRelease(static_cast<QMouseEvent*>(event));
+            if (pressesCount && OnMouseRelease) OnMouseRelease(static_cast<QMouseEvent*>(event));
             break;
         case QEvent::MouseButtonDblClick:
-            if (OnDoubleClick) OnDoubleClick();
+            if (pressesCount && OnDoubleClick) OnDoubleClick();
             break;
         case QEvent::Leave:
             if (OnPointerLeft) OnPointerLeft();
@@ -132,12 +151,19 @@ bool ListView1::viewportEvent(QEvent* event) {
     return handled;
 }
 
-void ListView1::dragEnterEvent(QDragEnterEvent* event) { TakeOnlyFiles(event); }
+void ListView1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
-void ListView1::dragMoveEvent(QDragMoveEvent* event) { TakeOnlyFiles(event); }
+void ListView1::dragMoveEvent(QDragMoveEvent* event) {
+    if (isEnabled()) {
+        TakeOnlyFiles(event);
+    } else {
+        event->ignore();  // the no-drop pointer: the list takes nothing now
+    }
+}
 
 void ListView1::dropEvent(QDropEvent* event) {
-    if (TakeOnlyFiles(event) && OnDropFiles) OnDropFiles(DroppedPaths(*event->mimeData()));
+    if (isEnabled() && TakeOnlyFiles(event) && OnDropFiles)
+        OnDropFiles(DroppedPaths(*event->mimeData()));
 }
 
 }  // namespace tessaly

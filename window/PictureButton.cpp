@@ -2,12 +2,31 @@
 
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 namespace tessaly {
 
+CommandButton::CommandButton(QWidget* parent) : QPushButton(parent) {}
+
+void CommandButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    QPainter painter(this);
+    PaintFocusMark(painter);
+}
+
+void CommandButton::PaintFocusMark(QPainter& painter) {
+    if (!hasFocus()) return;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(3, 3, -3, -3);
+    option.backgroundColor = palette().color(QPalette::Button);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
 PictureButton::PictureButton(const QPixmap& picture, QWidget* parent)
-    : QPushButton(parent), picture_(picture) {
+    : CommandButton(parent), picture_(picture) {
     setIcon(QIcon(picture));
 }
 
@@ -28,6 +47,7 @@ void PictureButton::paintEvent(QPaintEvent*) {
     const QRect textRect(inside.left(), top + picture_.height() + gap, inside.width(), textHeight);
     painter.drawItemText(textRect, Qt::AlignHCenter | Qt::TextWordWrap, palette(), isEnabled(),
                          text(), QPalette::ButtonText);
+    PaintFocusMark(painter);
 }
 
 }  // namespace tessaly

@@ -189,6 +189,10 @@ void FakeOfficeSuite::Close(const SuiteRef& document, std::int16_t deliverOwners
     Get(document);
 }
 
+void FakeOfficeSuite::EnableFrameWindow(const SuiteRef& frame, bool enable) {
+    FrameWindows << QStringLiteral("%1 %2").arg(Get(frame).Name, enable ? "on" : "off");
+}
+
 SuiteRef FakeOfficeSuite::getController(const SuiteRef& frame) {
     const FakeObject& f = Get(frame);
     Log(QStringLiteral("getController(%1)").arg(f.Name));

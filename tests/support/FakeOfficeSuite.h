@@ -70,6 +70,9 @@ public:
 
     /// How often the views were let go of.
     int ViewsForgotten = 0;
+    /// Each window taken from the user's input or given back, in order: "TargetFrame off",
+    /// "SourceFrame on" (kept apart from the log, whose calls the tests compare one by one).
+    QStringList FrameWindows;
 
     /// Sheet names left in the new document that was created last.
     QStringList TargetSheetsLeft() const { return targetSheets_; }
@@ -97,6 +100,7 @@ public:
                          const QString& targetFrameName, std::int16_t searchFlags,
                          const PropertyValues& arguments) override;
     void Close(const SuiteRef& document, std::int16_t deliverOwnership) override;
+    void EnableFrameWindow(const SuiteRef& frame, bool enable) override;
     SuiteRef getController(const SuiteRef& frame) override;
     SuiteRef getTransferable(const SuiteRef& controller) override;
     void insertTransferable(const SuiteRef& controller, const SuiteRef& transferable) override;

@@ -49,6 +49,8 @@ struct WindowRig {
     IniSettingsStore settings{settingsFolder.path()};
     bool reachable = true;
     std::function<void()> beforeExit;
+    /// The window ended the program (which goes on, for the test to look).
+    bool exited = false;
     Form1 form{Form1Services{boxes, dialog, report, shell, input, input, settings, suite,
                              [this] {
                                  return SuitePresence{reachable
@@ -59,7 +61,8 @@ struct WindowRig {
                              [] { return 0.5; },
                              [this] {
                                  if (beforeExit) beforeExit();
-                             }}};
+                             },
+                             [this] { exited = true; }}};
 };
 
 /// The list's entries, in order.
