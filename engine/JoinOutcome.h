@@ -20,6 +20,9 @@ struct PlacedBlock {
     std::int32_t Row = 0;
     std::int32_t Rows = 0;
     std::int32_t Columns = 0;
+    /// The sheet of the output it lies in, when each block has a sheet of its own; empty when
+    /// the blocks are stacked in the first sheet.
+    QString OutputSheet = {};
 };
 
 /// What became of one listed file.

@@ -101,6 +101,23 @@ private:
     SuiteRef joinedSheet_;
 };
 
+// Each block into a sheet of its own, named after its file (and sheet), at A1.
+void SplitIntoSheets(OfficeSuite& suite, const SuiteRef& document,
+                     std::vector<PlacedBlock>& blocks) {
+    const QStringList names = SheetNamesForBlocks(blocks);
+    std::vector<std::pair<QString, CellRangeAddress>> parts;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const PlacedBlock& b = blocks[i];
+        parts.emplace_back(names[qsizetype(i)],
+                           CellRangeAddress{0, b.Row, b.Columns - 1, b.Row + b.Rows - 1});
+    }
+    suite.SplitIntoSheets(document, parts);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i].OutputSheet = names[qsizetype(i)];
+        blocks[i].Row = 0;
+    }
+}
+
 void RemoveSheet(OfficeSuite& suite, const SuiteRef& document, const QString& sheetName) {
     try {
         suite.removeByName(suite.Sheets(document), sheetName);
@@ -365,12 +382,15 @@ void JoinRun::Finish(RunState& run) {
         steps.Report(ShapeStep, sheet + QStringLiteral(" of ") + block.Path + rest);
     }
     // Each file's blocks as they finally lie.
-    for (InputOutcome& input : result.Inputs) {
-        input.Blocks.clear();
-        for (const PlacedBlock& block : result.Blocks) {
-            if (block.Input == input.Position) input.Blocks.push_back(block);
+    const auto handOutBlocks = [&] {
+        for (InputOutcome& input : result.Inputs) {
+            input.Blocks.clear();
+            for (const PlacedBlock& block : result.Blocks) {
+                if (block.Input == input.Position) input.Blocks.push_back(block);
+            }
         }
-    }
+    };
+    handOutBlocks();
 
     if (!result.Ended) {
         if (run.Target.Document) {
@@ -385,6 +405,20 @@ void JoinRun::Finish(RunState& run) {
                    [&] { RemoveSheet(suite_, run.Target.Document, QStringLiteral("Sheet2")); });
         steps.Step(Sheet3Step,
                    [&] { RemoveSheet(suite_, run.Target.Document, QStringLiteral("Sheet3")); });
+        // Split last: calculation was restored after looking at every formula in one sheet,
+        // and no sheet of a block is taken for a spare one.
+        if (options_.Shaping && options_.Shaping->SheetPerBlock && !result.Blocks.empty() &&
+            result.ShapingFailure.isEmpty()) {
+            steps.Step(ShapeStep, [&] {
+                try {
+                    SplitIntoSheets(suite_, run.Target.Document, result.Blocks);
+                } catch (const RunTimeError& e) {
+                    result.ShapingFailure = ReasonOf(e);
+                    throw;
+                }
+            });
+            handOutBlocks();
+        }
     }
     GiveBackTargetWindow(run);
     steps.Step(PointerStep, [&] { window_.SetMousePointer(MousePointer::Default); });

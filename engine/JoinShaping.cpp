@@ -1,6 +1,7 @@
 #include "engine/JoinShaping.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <map>
 
@@ -355,6 +356,34 @@ std::vector<PlacedBlock> ShapeJoinedSheet(
     if (options.ValuesOnly) suite.FormulasToValues(sheet);
     std::erase_if(blocks, [](const PlacedBlock& b) { return b.Rows <= 0; });
     return blocks;
+}
+
+QStringList SheetNamesForBlocks(const std::vector<PlacedBlock>& blocks) {
+    constexpr int Longest = 31;
+    std::map<int, int> perInput;
+    for (const PlacedBlock& block : blocks) ++perInput[block.Input];
+    QStringList names;
+    QSet<QString> taken;
+    for (const PlacedBlock& block : blocks) {
+        const QString file = FileNameFromPath(block.Path);
+        const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+        QString name = dot > 0 ? file.left(dot) : file;
+        if (perInput[block.Input] > 1) name += QStringLiteral(" - ") + block.Sheet;
+        static const QRegularExpression forbidden(QStringLiteral("[\\[\\]*?:/\\\\]"));
+        name.replace(forbidden, QStringLiteral("_"));
+        while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
+        if (name.trimmed().isEmpty()) name = QStringLiteral("Sheet");
+        QString unique = name.left(Longest);
+        for (int n = 2; taken.contains(unique.toCaseFolded()); ++n) {
+            const QString suffix = QStringLiteral(" (%1)").arg(n);
+            unique = name.left(Longest - suffix.size()) + suffix;
+        }
+        // A name may not end with an apostrophe either.
+        while (unique.endsWith(QLatin1Char('\''))) unique.chop(1);
+        taken.insert(unique.toCaseFolded());
+        names << unique;
+    }
+    return names;
 }
 
 }  // namespace tessaly

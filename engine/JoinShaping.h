@@ -52,11 +52,21 @@ struct ShapingOptions {
     Source SourceColumn = Source::None;
     /// Formulas become their values.
     bool ValuesOnly = false;
+    /// Each block in a sheet of its own, named after its file (and its sheet, when its file
+    /// gave several), in join order, instead of one stack.
+    bool SheetPerBlock = false;
 
     bool ShapesBlocks() const {
-        return SkipRows > 0 || HeaderRows > 0 || SourceColumn != Source::None || ValuesOnly;
+        return SkipRows > 0 || HeaderRows > 0 || SourceColumn != Source::None || ValuesOnly ||
+               SheetPerBlock;
     }
 };
+
+/// The names of the sheets the blocks go to, one a block, in order: the file's name without
+/// its extension, and " - " and the sheet's name when the file gave several blocks; with the
+/// characters a sheet name may not hold made "_", cut to 31 characters (what .xlsx keeps), and
+/// made unique (case ignored) by " (2)", " (3)", ….
+QStringList SheetNamesForBlocks(const std::vector<PlacedBlock>& blocks);
 
 /// The blocks as they cover the joined sheet: an empty sheet's block, which the next block was
 /// pasted over, is left out.

@@ -315,6 +315,12 @@ public:
                           std::int32_t lastRow, const QString& text) = 0;
     /// Replaces every formula of the sheet by its value.
     virtual void FormulasToValues(const SuiteRef& sheet) = 0;
+    /// Moves each range of the document's first sheet (from column A) into a new sheet of its
+    /// own at A1, named as given, in order, with the first sheet's column widths, as a cut and
+    /// paste moves cells; then removes the first sheet.
+    virtual void SplitIntoSheets(
+        const SuiteRef& document,
+        const std::vector<std::pair<QString, CellRangeAddress>>& parts) = 0;
 
     // Moving a file's sheets in one call, inside the suite.
 

@@ -841,6 +841,23 @@ TEST(BlockPlacement, NextRowAboveMergedCellsDoesNotFitAndSheetFull) {
     }
 }
 
+TEST(SheetNamesForBlocks, FileAndSheetMadeLegalShortAndUnique) {
+    const std::vector<PlacedBlock> blocks = {
+        {.Input = 1, .Path = "/d/march.ods", .Sheet = "Sales"},
+        {.Input = 2, .Path = "/d/april.xlsx", .Sheet = "Sales"},
+        {.Input = 2, .Path = "/d/april.xlsx", .Sheet = "Costs: [net]"},
+        {.Input = 3, .Path = "/e/march.ods", .Sheet = "Sales"},
+        {.Input = 4, .Path = "/d/MARCH.csv", .Sheet = "MARCH"},
+        {.Input = 5, .Path = "/d/a very long name of a monthly report.ods", .Sheet = "S"},
+        {.Input = 6, .Path = "/e/a very long name of a monthly report.ods", .Sheet = "S"},
+        {.Input = 7, .Path = "/d/'quoted'.ods", .Sheet = "S"},
+    };
+    EXPECT_EQ(SheetNamesForBlocks(blocks),
+              (QStringList{"march", "april - Sales", "april - Costs_ _net_", "march (2)",
+                           "MARCH (3)", "a very long name of a monthly r",
+                           "a very long name of a month (2)", "quoted"}));
+}
+
 TEST(ShapeJoinedSheet, DropsTitlesFromEveryBlockAndHeadersFromAllButTheFirstWithRowsLeft) {
     QStringList log;
     FakeOfficeSuite suite(log);

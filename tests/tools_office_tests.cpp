@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,7 @@
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SheetReader.h"
 #include "tools/tessaly-join/JoinCommandLine.h"
+#include "uno/UnoStrings.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -138,6 +140,51 @@ TEST_F(JoinProgram, JoinsTheFilesAListNamesWhateverTheirNames) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][0], "a1");
     EXPECT_EQ(rows[3][0], "b1");
+}
+
+TEST_F(JoinProgram, LayoutSheetsPutsEachSheetInASheetOfItsOwn) {
+    const QString output = folder_.filePath("sheets.xlsx");
+    const QString report = folder_.filePath("sheets.json");
+
+    const Outcome o =
+        Run({"--layout", "sheets", "--source-column", "--report", report, "-o", output, a_, b_});
+
+    ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    const auto document = OpenDocument(output);
+    EXPECT_EQ(SheetNames(document), (QStringList{"a - One", "a - Two", "b b"}));
+    // Each keeps its own cells from A1, the Source column first.
+    const auto textOf = [&](int sheet, int column, int row) {
+        return ToQString(
+            css::uno::Reference<css::text::XTextRange>(
+                SheetAt(document, sheet)->getCellByPosition(column, row), css::uno::UNO_QUERY_THROW)
+                ->getString());
+    };
+    EXPECT_EQ(textOf(0, 0, 0) + "|" + textOf(0, 1, 0) + "|" + textOf(0, 2, 1), "a.ods|a1|2");
+    EXPECT_EQ(textOf(1, 1, 0), "a2");
+    EXPECT_EQ(textOf(2, 0, 0) + "|" + textOf(2, 1, 0), "b b.ods|b1");
+    CloseDocument(document);
+    const QJsonArray inputs = QJsonDocument::fromJson(ReadBytes(report))["inputs"].toArray();
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[1]["sheets"][0]["output_sheet"].toString(), "b b");
+    EXPECT_EQ(inputs[1]["sheets"][0]["first_row"].toInt(), 1);
+
+    // A row hidden in its file stays hidden in its sheet.
+    const QString hidden = folder_.filePath("hidden.ods");
+    WriteSpreadsheet(
+        hidden,
+        {{.Name = "H", .Cells = {{"A1", "x"}, {"A2", "y"}, {"A3", "z"}}, .HiddenRows = {2}}});
+    const QString alone = folder_.filePath("alone.ods");
+    ASSERT_EQ(Run({"--layout", "sheets", "-o", alone, hidden, b_}).ExitCode, JoinExit::Joined);
+    const auto split = OpenDocument(alone);
+    EXPECT_EQ(HiddenRowsOf(split, 3), std::vector<int>{2});
+    CloseDocument(split);
+
+    for (const QStringList& refused :
+         {QStringList{"--layout", "sheets", "--header-rows", "1", "-o", output, a_},
+          QStringList{"--layout", "sheets", "-o", folder_.filePath("one.csv"), a_},
+          QStringList{"--layout", "rows", "-o", output, a_}}) {
+        EXPECT_EQ(Run(refused).ExitCode, JoinExit::BadUsage) << refused.join(' ').toStdString();
+    }
 }
 
 TEST_F(JoinProgram, JoinsToOdsAndXlsx) {

@@ -1,5 +1,8 @@
 #include "uno/SheetShaping.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -7,6 +10,7 @@
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
@@ -128,6 +132,65 @@ void FormulasToValues(const SuiteRef& sheet) {
         range->setDataArray(range->getDataArray());
     }
     for (const auto& [cell, formula] : errors) cell->setFormula(formula);
+}
+
+void SplitIntoSheets(const SuiteRef& document,
+                     const std::vector<std::pair<QString, CellRangeAddress>>& parts) {
+    const auto spreadsheet = As<sheet::XSpreadsheetDocument>(document, "document");
+    const uno::Reference<sheet::XSpreadsheets> sheets = spreadsheet->getSheets();
+    const uno::Reference<container::XIndexAccess> byIndex(sheets, uno::UNO_QUERY_THROW);
+    const uno::Reference<sheet::XSpreadsheet> joined(byIndex->getByIndex(0), uno::UNO_QUERY_THROW);
+    const uno::Reference<table::XTableColumns> widths =
+        uno::Reference<table::XColumnRowRange>(joined, uno::UNO_QUERY_THROW)->getColumns();
+    const uno::Reference<sheet::XCellRangeMovement> movement(joined, uno::UNO_QUERY_THROW);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& [name, range] = parts[i];
+        const sal_Int16 at = sal_Int16(i + 1);
+        sheets->insertNewByName(ToOUString(name), at);
+        const uno::Reference<table::XTableColumns> columns =
+            uno::Reference<table::XColumnRowRange>(byIndex->getByIndex(at), uno::UNO_QUERY_THROW)
+                ->getColumns();
+        for (sal_Int32 c = 0; c <= range.EndColumn; ++c) {
+            uno::Reference<beans::XPropertySet>(columns->getByIndex(c), uno::UNO_QUERY_THROW)
+                ->setPropertyValue("Width", uno::Reference<beans::XPropertySet>(
+                                                widths->getByIndex(c), uno::UNO_QUERY_THROW)
+                                                ->getPropertyValue("Width"));
+        }
+        // A move leaves the rows' visibility behind: rows hidden in the block stay hidden.
+        const auto visible = uno::Reference<sheet::XCellRangesQuery>(
+                                 joined->getCellRangeByPosition(0, range.StartRow, 0, range.EndRow),
+                                 uno::UNO_QUERY_THROW)
+                                 ->queryVisibleCells();
+        std::vector<bool> shown(std::size_t(range.EndRow - range.StartRow + 1), false);
+        if (visible.is()) {
+            for (const table::CellRangeAddress& a : visible->getRangeAddresses()) {
+                for (sal_Int32 r = a.StartRow; r <= a.EndRow; ++r)
+                    shown[std::size_t(r - range.StartRow)] = true;
+            }
+        }
+        movement->moveRange(table::CellAddress(at, 0, 0),
+                            table::CellRangeAddress(0, range.StartColumn, range.StartRow,
+                                                    range.EndColumn, range.EndRow));
+        const uno::Reference<table::XCellRange> part(byIndex->getByIndex(at), uno::UNO_QUERY_THROW);
+        for (std::size_t r = 0; r < shown.size();) {
+            if (shown[r]) {
+                ++r;
+                continue;
+            }
+            std::size_t end = r;
+            while (end + 1 < shown.size() && !shown[end + 1]) ++end;
+            uno::Reference<beans::XPropertySet>(
+                uno::Reference<table::XColumnRowRange>(
+                    part->getCellRangeByPosition(0, sal_Int32(r), 0, sal_Int32(end)),
+                    uno::UNO_QUERY_THROW)
+                    ->getRows(),
+                uno::UNO_QUERY_THROW)
+                ->setPropertyValue("IsVisible", uno::Any(false));
+            r = end + 1;
+        }
+    }
+    sheets->removeByName(
+        uno::Reference<container::XNamed>(joined, uno::UNO_QUERY_THROW)->getName());
 }
 
 }  // namespace tessaly::shaping

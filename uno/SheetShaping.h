@@ -33,4 +33,9 @@ void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
 /// Replaces every formula of the sheet by its value.
 void FormulasToValues(const SuiteRef& sheet);
 
+/// Moves each range of the document's first sheet into a new sheet of its own, then removes
+/// the first sheet.
+void SplitIntoSheets(const SuiteRef& document,
+                     const std::vector<std::pair<QString, CellRangeAddress>>& parts);
+
 }  // namespace tessaly::shaping

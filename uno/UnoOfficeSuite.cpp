@@ -474,6 +474,11 @@ void UnoOfficeSuite::FillText(const SuiteRef& sheet, std::int32_t column, std::i
     Translate("FillText", [&] { shaping::FillText(sheet, column, firstRow, lastRow, text); });
 }
 
+void UnoOfficeSuite::SplitIntoSheets(
+    const SuiteRef& document, const std::vector<std::pair<QString, CellRangeAddress>>& parts) {
+    Translate("SplitIntoSheets", [&] { shaping::SplitIntoSheets(document, parts); });
+}
+
 void UnoOfficeSuite::FormulasToValues(const SuiteRef& sheet) {
     Translate("FormulasToValues", [&] { shaping::FormulasToValues(sheet); });
 }

@@ -104,6 +104,8 @@ public:
     void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
                   std::int32_t lastRow, const QString& text) override;
     void FormulasToValues(const SuiteRef& sheet) override;
+    void SplitIntoSheets(const SuiteRef& document,
+                         const std::vector<std::pair<QString, CellRangeAddress>>& parts) override;
 
     void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
                     const QString& filterOptions) override;

@@ -499,6 +499,13 @@ void FakeOfficeSuite::FillText(const SuiteRef& sheet, std::int32_t column, std::
             .arg(text));
 }
 
+void FakeOfficeSuite::SplitIntoSheets(
+    const SuiteRef& document, const std::vector<std::pair<QString, CellRangeAddress>>& parts) {
+    QStringList names;
+    for (const auto& [name, range] : parts) names << name;
+    Log(QStringLiteral("SplitIntoSheets(%1, %2)").arg(NameOf(document), names.join(", ")));
+}
+
 void FakeOfficeSuite::FormulasToValues(const SuiteRef& sheet) {
     Log(QStringLiteral("FormulasToValues(%1)").arg(NameOf(sheet)));
 }

@@ -121,6 +121,8 @@ public:
     void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
                   std::int32_t lastRow, const QString& text) override;
     void FormulasToValues(const SuiteRef& sheet) override;
+    void SplitIntoSheets(const SuiteRef& document,
+                         const std::vector<std::pair<QString, CellRangeAddress>>& parts) override;
     QString getName(const SuiteRef& sheet) override;
     void enableAutomaticCalculation(const SuiteRef& document, bool enable) override;
     QString FindFormula(const SuiteRef& sheet, const QString& regularExpression) override;

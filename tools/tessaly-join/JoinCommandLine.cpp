@@ -56,6 +56,10 @@ QString JoinUsage() {
         "                         file (the default: the file's name), path (its full path) or\n"
         "                         sheet (\"file name: sheet name\")\n"
         "      --values-only      formulas become their values\n"
+        "      --layout KIND      stack (the default: every sheet below the one before, in\n"
+        "                         the first sheet) or sheets (each sheet in a sheet of its own,\n"
+        "                         named after its file, and its sheet when the file gives\n"
+        "                         several; not with --header-rows, --match-columns or .csv)\n"
         "      --encoding NAME    the character set of text tables (.csv, .tsv, .tab) without a\n"
         "                         byte-order mark, such as windows-1251 or UTF-16LE (default:\n"
         "                         UTF-8 where the bytes are, else the locale's or Windows-1252)\n"
@@ -110,6 +114,7 @@ const OptionSpec Options[] = {
     {0, "match-columns", ValueKind::None},
     {0, "source-column", ValueKind::OnlyAfterEquals, "file"},
     {0, "values-only", ValueKind::None},
+    {0, "layout", ValueKind::Required},
     {0, "encoding", ValueKind::Required},
     {0, "sort", ValueKind::Required},
     {0, "list", ValueKind::None},
@@ -310,6 +315,20 @@ JoinArguments ParseJoinArguments(const QStringList& arguments, QIODevice* standa
         }
     }
     shaping.ValuesOnly = words.Has("values-only");
+    if (words.Has("layout")) {
+        const QString layout = words.Value("layout");
+        if (layout == QLatin1String("sheets")) {
+            shaping.SheetPerBlock = true;
+        } else if (layout != QLatin1String("stack")) {
+            return fail(QStringLiteral("unknown --layout '%1' (stack or sheets)").arg(layout));
+        }
+        // A header is kept from the first block only, and matched against it: in sheets of
+        // their own, every block keeps its own.
+        if (shaping.SheetPerBlock && (shaping.HeaderRows > 0 || shaping.MatchColumns))
+            return fail(
+                QStringLiteral("--layout sheets keeps every sheet's header: --header-rows "
+                               "and --match-columns do not go with it"));
+    }
     if (words.Has("encoding")) {
         parsed.TextEncoding = words.Value("encoding");
         if (!SuiteReadsTextEncoding(parsed.TextEncoding))
@@ -379,6 +398,12 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
         return QStringLiteral(
                    "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
             .arg(output);
+    }
+    if (arguments.Shaping.SheetPerBlock &&
+        QFileInfo(output).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        return QStringLiteral(
+            "a .csv file holds one sheet: --layout sheets needs .ods, .fods, "
+            ".xlsx or .xls");
     }
     arguments.Files = ExpandInputs(arguments.Inputs, arguments.Filter, report, arguments.Order,
                                    &arguments.LeftOut);

@@ -52,10 +52,13 @@ QByteArray ReportJson(const CommandRecord& record, const QString& format, double
     for (const InputOutcome& file : record.Files) {
         QJsonArray sheets;
         for (const PlacedBlock& block : file.Blocks) {
-            sheets.append(QJsonObject{{QStringLiteral("name"), block.Sheet},
-                                      {QStringLiteral("rows"), block.Rows},
-                                      {QStringLiteral("first_row"), block.Row + 1},
-                                      {QStringLiteral("last_row"), block.Row + block.Rows}});
+            QJsonObject sheet{{QStringLiteral("name"), block.Sheet},
+                              {QStringLiteral("rows"), block.Rows},
+                              {QStringLiteral("first_row"), block.Row + 1},
+                              {QStringLiteral("last_row"), block.Row + block.Rows}};
+            if (!block.OutputSheet.isEmpty())
+                sheet.insert(QStringLiteral("output_sheet"), block.OutputSheet);
+            sheets.append(sheet);
         }
         QJsonObject input{{QStringLiteral("path"), file.Path},
                           {QStringLiteral("status"), StatusName(file.Result)},
