@@ -14,6 +14,7 @@ namespace SettingKey {
 inline const QString Extension = QStringLiteral("Extension");
 inline const QString LastFolder = QStringLiteral("LastFolder");
 inline const QString Snapshot = QStringLiteral("Snapshot");
+inline const QString AddFilesFolder = QStringLiteral("AddFilesFolder");
 }  // namespace SettingKey
 
 /// The per-user store of remembered texts, addressed by application, section and key.

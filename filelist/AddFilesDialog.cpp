@@ -1,5 +1,7 @@
 #include "filelist/AddFilesDialog.h"
 
+#include <QFileInfo>
+
 #include "base/ReportLocations.h"
 
 namespace tessaly {
@@ -42,10 +44,25 @@ void AppendResultText(FileListView& list, const QString& result, PathStyle style
 }  // namespace
 
 void AddCalcFiles(FileListView& list, OpenFilesDialog& dialog, MessageBoxes& boxes,
-                  ErrorReport& report, PathStyle style) {
+                  ErrorReport& report, PathStyle style, SettingsStore* settings) {
     GuardedSteps steps(report, Location::PushButton1Click);
+    // A folder that cannot be read from the settings leaves the dialog where it opens.
+    QString folder;
+    if (settings) {
+        steps.Step(100, [&] {
+            folder = settings->GetSetting(SettingsApplication, SettingsSection,
+                                          SettingKey::AddFilesFolder, QString());
+        });
+    }
     QStringList chosen;
-    steps.Step(100, [&] { chosen = dialog.GetOpenFileNames(AddFilesTitle, AddFilesFilter); });
+    steps.Step(100,
+               [&] { chosen = dialog.GetOpenFileNames(AddFilesTitle, AddFilesFilter, folder); });
+    if (settings && !chosen.isEmpty()) {
+        steps.Step(100, [&] {
+            settings->SaveSetting(SettingsApplication, SettingsSection, SettingKey::AddFilesFolder,
+                                  QFileInfo(chosen.front()).absolutePath());
+        });
+    }
     QString result;
     steps.Step(102, [&] { result = AddFilesResultText(chosen, style); });
     // Users know this limit from the Windows dialog's name buffer; a larger choice is sent to

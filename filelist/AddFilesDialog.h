@@ -5,6 +5,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/MessageBoxes.h"
+#include "base/Settings.h"
 #include "filelist/FileListView.h"
 #include "filelist/PathCleanup.h"
 
@@ -14,8 +15,10 @@ namespace tessaly {
 class OpenFilesDialog {
 public:
     virtual ~OpenFilesDialog() = default;
-    /// The chosen full paths in the dialog's order; empty when the user cancels.
-    virtual QStringList GetOpenFileNames(const QString& title, const QString& filter) = 0;
+    /// The chosen full paths in the dialog's order; empty when the user cancels. The dialog
+    /// opens on `folder` when it is given and there.
+    virtual QStringList GetOpenFileNames(const QString& title, const QString& filter,
+                                         const QString& folder) = 0;
 };
 
 /// The title of the "Add Calc File(s)" dialog.
@@ -23,7 +26,10 @@ inline const QString AddFilesTitle =
     QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
 /// Its filter, in Qt's syntax: the last parenthesised group of each filter holds the patterns,
 /// the text before it is the description (shown alone with QFileDialog::HideNameFilterDetails).
+/// Every type the suite joins comes first; the Calc filter and All Files stay as they were.
 inline const QString AddFilesFilter = QStringLiteral(
+    "Spreadsheets (*.ods;*.xlsx;*.xls;*.csv;…) (*.ods *.ots *.fods *.xlsx *.xlsm *.xltx *.xls "
+    "*.xlt *.csv *.tsv *.tab *.txt *.sxc *.stc *.dif *.slk *.dbf *.numbers);;"
     "Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc) (*.ods *.ots *.sxc *.stc);;All Files (*.*) (*)");
 
 /// The longest result text the command accepts.
@@ -36,8 +42,10 @@ inline const QString TooManyFilesText = QStringLiteral(
 /// the first, then each file name, separated by NUL characters; empty when cancelled.
 QString AddFilesResultText(const QStringList& chosen, PathStyle style);
 
-/// The "Add Calc File(s)" command (PushButton1): asks for files and appends them.
+/// The "Add Calc File(s)" command (PushButton1): asks for files and appends them. With
+/// `settings`, the dialog opens in the folder files were last added from, across runs.
 void AddCalcFiles(FileListView& list, OpenFilesDialog& dialog, MessageBoxes& boxes,
-                  ErrorReport& report, PathStyle style = PathStyle::Posix);
+                  ErrorReport& report, PathStyle style = PathStyle::Posix,
+                  SettingsStore* settings = nullptr);
 
 }  // namespace tessaly

@@ -3,10 +3,12 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <functional>
 #include <stdexcept>
 
 #include "base/ReportLocations.h"
+#include "base/Settings.h"
 #include "filelist/AddFilesDialog.h"
 #include "filelist/ListCommands.h"
 #include "filelist/PathCleanup.h"
@@ -247,9 +249,12 @@ public:
     bool Fails = false;
     QString Title;
     QString Filter;
-    QStringList GetOpenFileNames(const QString& title, const QString& filter) override {
+    QString Folder;
+    QStringList GetOpenFileNames(const QString& title, const QString& filter,
+                                 const QString& folder) override {
         Title = title;
         Filter = filter;
+        Folder = folder;
         if (Fails) throw RunTimeError("Dialog failed");
         return Chosen;
     }
@@ -397,9 +402,34 @@ TEST(AddCalcFiles, DialogGetsItsTitleAndFiltersQtUnderstands) {
         shown << dialog.selectedNameFilter();
         patterns << model->nameFilters().join(' ');
     }
+    // Every type the suite joins first; the Calc filter and All Files as they were.
     EXPECT_EQ(shown,
-              (QStringList{"Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)", "All Files (*.*)"}));
-    EXPECT_EQ(patterns, (QStringList{"*.ods *.ots *.sxc *.stc", "*"}));
+              (QStringList{"Spreadsheets (*.ods;*.xlsx;*.xls;*.csv;…)",
+                           "Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)", "All Files (*.*)"}));
+    ASSERT_EQ(patterns.size(), 3);
+    for (const char* type : {"*.ods", "*.xlsx", "*.xls", "*.csv", "*.fods"})
+        EXPECT_TRUE(patterns[0].split(' ').contains(type)) << type;
+    EXPECT_EQ(patterns.mid(1), (QStringList{"*.ods *.ots *.sxc *.stc", "*"}));
+}
+
+TEST(AddCalcFiles, OpensWhereFilesWereLastAddedFromAcrossRuns) {
+    QTemporaryDir settingsFolder;
+    const QStringList folders = [&] {
+        QStringList seen;
+        for (const QStringList& chosen :
+             {QStringList{"/data/march/a.ods", "/data/march/b.ods"}, QStringList{},
+              QStringList{"/data/april/c.ods"}, QStringList{}}) {
+            // A new store each time, as a new run of the program reads it.
+            IniSettingsStore settings(settingsFolder.path());
+            AddRig rig({});
+            rig.dialog.Chosen = chosen;
+            AddCalcFiles(rig.list, rig.dialog, rig.boxes, rig.report, PathStyle::Posix, &settings);
+            seen << rig.dialog.Folder;
+        }
+        return seen;
+    }();
+    // A cancelled dialog leaves the folder as it was.
+    EXPECT_EQ(folders, (QStringList{"", "/data/march", "/data/march", "/data/april"}));
 }
 
 // What the shell's drop data holds.

@@ -252,7 +252,8 @@ void Form1::OpenGivenFiles(const QStringList& commandLine, const QString& curren
 }
 
 void Form1::PushButton1_Click() {
-    AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report);
+    AddCalcFiles(*listView1_, services_.FileDialog, services_.Boxes, services_.Report,
+                 PathStyle::Posix, &services_.Settings);
 }
 
 void Form1::LockListCommands(bool locked) {

@@ -25,9 +25,10 @@ bool QtDialogs::AskYesNo(const QString& text) {
     return ShowBox(owner_, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-QStringList QtDialogs::GetOpenFileNames(const QString& title, const QString& filter) {
+QStringList QtDialogs::GetOpenFileNames(const QString& title, const QString& filter,
+                                        const QString& folder) {
     // The filter texts carry their patterns already; Qt would show them a second time.
-    return QFileDialog::getOpenFileNames(owner_, title, QString(), filter, nullptr,
+    return QFileDialog::getOpenFileNames(owner_, title, folder, filter, nullptr,
                                          QFileDialog::HideNameFilterDetails);
 }
 

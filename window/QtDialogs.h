@@ -21,7 +21,8 @@ public:
 
     void Notice(const QString& text) override;
     bool AskYesNo(const QString& text) override;
-    QStringList GetOpenFileNames(const QString& title, const QString& filter) override;
+    QStringList GetOpenFileNames(const QString& title, const QString& filter,
+                                 const QString& folder) override;
     void OpenUrl(const QUrl& url) override;
     QString Ask(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString ChooseFolder(const QString& instruction, const QString& initialFolder) override;

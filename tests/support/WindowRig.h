@@ -20,7 +20,9 @@ namespace tessaly::test {
 class ChosenFiles : public OpenFilesDialog {
 public:
     QStringList Files;
-    QStringList GetOpenFileNames(const QString&, const QString&) override { return Files; }
+    QStringList GetOpenFileNames(const QString&, const QString&, const QString&) override {
+        return Files;
+    }
 };
 
 /// The input box and the folder browser, giving the test's answers.
