@@ -2,9 +2,16 @@
 // suite, and the start-up's own small rules.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -16,6 +23,7 @@
 #include "startup/PresenceCheck.h"
 #include "startup/SampleFiles.h"
 #include "startup/StartUp.h"
+#include "startup/WindowChannel.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RecordingBoxes.h"
@@ -110,6 +118,61 @@ QStringList Without(QStringList log, const QStringList& operations) {
 }
 
 }  // namespace
+
+namespace {
+// A socket file at the path, as a window that ended without removing it leaves one.
+void LeaveSocketAt(const QString& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+}
+}  // namespace
+
+TEST(WindowChannel, ASecondStartHandsItsFilesToTheWindowThatRunsAndNoOneElse) {
+    int argc = 1;
+    char name[] = "startup_tests";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("window");
+
+    // No window runs: the start opens its own.
+    EXPECT_FALSE(WindowChannel(path).HandOver({"/a.ods"}));
+    // One that ended left its socket behind: the next window takes the path over.
+    LeaveSocketAt(path);
+    EXPECT_FALSE(WindowChannel(path).HandOver({"/a.ods"}));
+    WindowChannel running(path);
+    QList<QStringList> taken;
+    ASSERT_TRUE(running.Listen([&](const QStringList& paths) { taken << paths; }));
+
+    // Any name, and a start with no file (which brings the window forward).
+    EXPECT_TRUE(WindowChannel(path).HandOver({"/d/a b.ods", "/d/line\nbreak.ods"}));
+    EXPECT_TRUE(WindowChannel(path).HandOver({}));
+    const QDeadlineTimer deadline(10000);
+    while (taken.size() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(taken, (QList<QStringList>{{"/d/a b.ods", "/d/line\nbreak.ods"}, {}}));
+
+    // Anything at the path that is not this user's own socket is neither written to nor
+    // removed.
+    const QString planted = folder.filePath("planted");
+    QFile(planted).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(WindowChannel(planted).HandOver({"/secret.ods"}));
+    EXPECT_FALSE(WindowChannel(planted).Listen([](const QStringList&) {}));
+    EXPECT_TRUE(QFile::exists(planted));
+    if (getuid() == 0) {
+        const QString foreign = folder.filePath("foreign");
+        LeaveSocketAt(foreign);
+        ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(WindowChannel(foreign).HandOver({"/secret.ods"}));
+        EXPECT_FALSE(WindowChannel(foreign).Listen([](const QStringList&) {}));
+        EXPECT_TRUE(QFile::exists(foreign));
+    }
+}
 
 TEST(ApplicationTitle, IsCutAtLastSpacesToFortyCharactersAtLeastOnce) {
     const struct {

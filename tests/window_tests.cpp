@@ -22,6 +22,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/ReportLocations.h"
+#include "startup/WindowChannel.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowRig.h"
@@ -214,12 +215,14 @@ TEST(Form1, FilesGivenAtStartComeInAsADropOfThemWould) {
     // A full path, a relative file, an empty argument, a missing file and a relative folder.
     WindowRig given;
     ASSERT_TRUE(given.form.Form_Load());
-    given.form.OpenGivenFiles({program, tree.Path("b.csv"), "a.ods", "", "gone.ods", "./sub/"},
-                              tree.Root());
+    given.form.OpenGivenFiles(
+        GivenPaths({program, tree.Path("b.csv"), "a.ods", "", "gone.ods", "./sub/"}, tree.Root()));
     const QStringList expected = tree.Paths({"b.csv", "a.ods", "sub/c.ods", "sub/deeper/d.xls"});
     EXPECT_EQ(Entries(given.form.List()), expected);
     EXPECT_TRUE(given.report.Reports.empty());
-    EXPECT_TRUE(given.boxes.Shown.empty());
+    // The missing one is named, not dropped without a word.
+    ASSERT_EQ(given.boxes.Shown.size(), 1u);
+    EXPECT_TRUE(given.boxes.Shown[0].contains(tree.Path("gone.ods"))) << given.boxes.Shown[0];
 
     // The same files dropped from the file manager.
     WindowRig dropped;

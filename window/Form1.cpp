@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -234,21 +235,22 @@ bool Form1::Form_Load() {
         SampleRecording{&services_.Settings, &files_, LetTheWindowRun});
 }
 
-void Form1::OpenGivenFiles(const QStringList& commandLine, const QString& currentFolder) {
-    const QDir current(currentFolder);
-    QStringList paths;
-    for (const QString& argument : commandLine.mid(1)) {
-        // An empty argument would name the current folder and bring in all of it; a drop never
-        // holds an empty path.
-        if (argument.isEmpty()) continue;
-        // The list and the join want full paths; a relative one is written out as the shell
-        // reads it, without the "./" and "../" that no drop from the file manager carries.
-        // A full path is taken as a drop takes it, untouched.
-        paths << (QDir::isAbsolutePath(argument)
-                      ? argument
-                      : QDir::cleanPath(current.absoluteFilePath(argument)));
+void Form1::OpenGivenFiles(const QStringList& paths) {
+    QStringList missing;
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path)) missing << QDir::toNativeSeparators(path);
     }
     ListView1_OLEDragDrop(paths);
+    if (missing.isEmpty()) return;
+    constexpr int Named = 10;
+    QString names = QStringList(missing.mid(0, Named)).join(QStringLiteral("\r"));
+    if (missing.size() > Named)
+        names += QStringLiteral("\rand %1 more").arg(missing.size() - Named);
+    services_.Boxes.Notice(
+        (missing.size() == 1
+             ? QStringLiteral("This file was not found and was not added:\r\r")
+             : QStringLiteral("These files were not found and were not added:\r\r")) +
+        names);
 }
 
 void Form1::PushButton1_Click() {

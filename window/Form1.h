@@ -61,11 +61,10 @@ public:
 
     /// The start-up sequence; false when the program must end without showing the window.
     bool Form_Load();
-    /// The files the program was started with ("Open with" in the file manager), from its
-    /// command line as QCoreApplication::arguments() gives it (its own name first, Qt's options
-    /// taken out), go into the list as a drop of them would; a relative one is taken from
-    /// `currentFolder`.
-    void OpenGivenFiles(const QStringList& commandLine, const QString& currentFolder);
+    /// The files the program was started with ("Open with" in the file manager), or that a
+    /// later start handed over, as full paths, go into the list as a drop of them would; those
+    /// that are not there are named in one box.
+    void OpenGivenFiles(const QStringList& paths);
 
     // The user's commands.
     void PushButton1_Click();

@@ -7,6 +7,7 @@
 
 #include "base/Settings.h"
 #include "startup/StartUp.h"
+#include "startup/WindowChannel.h"
 #include "uno/UnoOfficeSuite.h"
 #include "uno/UnoSession.h"
 #include "window/Form1.h"
@@ -22,6 +23,11 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaly"));
     QApplication::setDesktopFileName(QStringLiteral("tessaly"));
+
+    // One window: a start while Tessaly runs hands its files to the window that runs.
+    WindowChannel channel;
+    const QStringList given = GivenPaths(QCoreApplication::arguments(), QDir::currentPath());
+    if (channel.HandOver(given)) return 0;
 
     // The user's own suite, so that the joined document opens in a window they can use.
     // TESSALY_PIPE, when set and not empty, names the pipe that suite is reached on (and started
@@ -49,7 +55,12 @@ int main(int argc, char* argv[]) {
     }
     // The files the file manager opens with us are in the list when the window first shows, as
     // a document is in its program's; a start without a window (no suite) reads none of them.
-    form.OpenGivenFiles(QCoreApplication::arguments(), QDir::currentPath());
+    form.OpenGivenFiles(given);
     form.show();
+    channel.Listen([&form](const QStringList& paths) {
+        form.OpenGivenFiles(paths);
+        form.raise();
+        form.activateWindow();
+    });
     return QApplication::exec();
 }

@@ -206,6 +206,9 @@ protected:
         environment.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
         environment.remove("QT_QPA_PLATFORM");
         environment.insert("TESSALY_PIPE", pipe_);
+        // Its own channel for later starts, so that it never hands its files to a window the
+        // user has open.
+        environment.insert("XDG_RUNTIME_DIR", home_.path());
         tessaly_.setProcessEnvironment(environment);
         tessaly_.setProcessChannelMode(QProcess::ForwardedChannels);
         // Ends with this test, also when the test is killed.
