@@ -63,6 +63,11 @@ for path in /usr/bin/tessaly /usr/bin/tessaly-join /usr/lib/tessaly/tessaly-shee
     [[ -f $path ]] || fail "$path was not installed"
 done
 
+# bash-completion finds the completion where it is installed, the first time it is needed.
+bash -c 'source /usr/share/bash-completion/bash_completion && _completion_loader tessaly-join;
+    complete -p tessaly-join' 2>/dev/null | grep -q _tessaly_join ||
+    fail "bash-completion does not load the installed completion of tessaly-join"
+
 # The examples, joined with a home of their own, so that the private profile starts afresh.
 mkdir -p "$work/join/home"
 cp -r examples "$work/join/examples"
