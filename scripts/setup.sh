@@ -14,6 +14,10 @@ PACKAGES=(
     xdotool                                  # clicks and keys for the end-to-end test
     desktop-file-utils                       # the check of the desktop entry
     clang-format                             # the format check of the tests
+    help2man                                 # the manual page of tessaly-join, from its --help
+    bash-completion                          # the test of tessaly-join's completion
+    appstream lintian                        # the checks of the metainfo and of the package
+    dpkg-dev file                            # the dependencies CPack finds for the package
 )
 
 missing=()
