@@ -54,6 +54,7 @@ while IFS='|' read -r line expected; do
 done <<'EOF'
 tessaly-join --so|--sort --source-column --source-column=
 tessaly-join --sort |mtime name natural scan
+tessaly-join --layout |sheets stack
 tessaly-join --sort n|name natural
 tessaly-join --sort=n|name natural
 tessaly-join --source-column=|file path sheet
@@ -70,7 +71,7 @@ EOF
 
 # Every option of --help, and only those, is offered after "-".
 help=$("$program" --help) || fail "$program --help failed"
-in_help=$(grep -oE '^ +(-[a-z], )?--[a-z-]+' <<<"$help" | grep -oE -- '--?[a-z-]+' | sort -u)
+in_help=$(grep -oE '^ +(-[a-z0-9], )?--[a-z-]+' <<<"$help" | grep -oE -- '--?[a-z0-9-]+' | sort -u)
 offered=$(offers 'tessaly-join -' | grep -vxE -- '--|--[a-z-]+=' | sort -u)
 [[ -n $in_help ]] || fail "no options found in --help"
 if [[ $in_help != "$offered" ]]; then
