@@ -255,7 +255,11 @@ void JoinRun::JoinFile(RunState& run, int i, int end) {
     steps.Step(ProgressValueStep, [&] { window_.SetProgressValue(ProgressValue(i, end)); });
     steps.Step(ProgressTextStep, [&] {
         window_.FileStarts(i, run.CurrentPath);
-        window_.SetProgressText(QStringLiteral("Processing: ") + FileNameFromPath(run.CurrentPath));
+        // With how far the run has come, since the bar alone does not say it in files.
+        window_.SetProgressText(QStringLiteral("Processing: %1 (%2 of %3)")
+                                    .arg(FileNameFromPath(run.CurrentPath))
+                                    .arg(i)
+                                    .arg(end));
     });
     steps.Step(YieldStep, [&] { window_.Yield(); });
     steps.Step(WaitPointerStep, [&] { window_.SetMousePointer(MousePointer::Wait); });
@@ -472,7 +476,7 @@ JoinResult JoinRun::Run() {
             if (run.Current) run.Current->Problems << sheet.Reason();
             run.Steps.Report(AppendStep, sheet.Description());
         },
-        options_.HiddenDocuments,
+        options_.HiddenDocuments || options_.HiddenInputs,
         options_.Shaping ? std::optional<SheetSelection>(options_.Shaping->Sheets) : std::nullopt);
     if (options_.UseSheetMover && run.Target.Frame)
         run.Steps.Step(FrameStep, [&] { run.Appender->UseSheetMover(); });

@@ -14,6 +14,9 @@ struct JoinOptions {
     /// Open the target and the input files without windows of their own; for runs that
     /// nobody watches.
     bool HiddenDocuments = false;
+    /// Open only the input files without windows: the joined document shows, and the files
+    /// being read do not cover the program's window and its progress.
+    bool HiddenInputs = false;
     /// Move each file's blocks with the sheet mover, without the joined view's cursor moves:
     /// the same joined sheet with far fewer calls, for runs nobody watches.
     bool UseSheetMover = false;

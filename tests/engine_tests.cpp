@@ -66,7 +66,7 @@ TEST(JoinRun, CallsForOneFileOfThreeSheetsInOrder) {
         // The file.
         "progress 100",
         "file 1 /data/q1.ods",
-        "text Processing: q1.ods",
+        "text Processing: q1.ods (1 of 1)",
         "yield",
         "pointer 11",
         ServiceManager,

@@ -150,7 +150,7 @@ TEST_F(JoinOnLibreOffice, OneFileOfOneSheetLandsAtA1) {
     EXPECT_TRUE(report_.Reports.empty());
     EXPECT_EQ(sheetNames_, QStringList{"Sheet1"});
     EXPECT_TRUE(log_.contains("progress 100"));
-    EXPECT_TRUE(log_.contains("text Processing: one.ods"));
+    EXPECT_TRUE(log_.contains("text Processing: one.ods (1 of 1)"));
     EXPECT_EQ(log_.last(), "notice Done.");
 }
 

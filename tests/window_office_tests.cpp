@@ -99,7 +99,8 @@ std::vector<css::uno::Reference<css::frame::XModel>> OpenModels() {
 bool TakesInput(const css::uno::Reference<css::frame::XModel>& model) {
     const css::uno::Reference<css::awt::XWindow2> window(
         model->getCurrentController()->getFrame()->getContainerWindow(), css::uno::UNO_QUERY_THROW);
-    return window->isEnabled();
+    // A hidden window takes nothing either: the files being read are opened so.
+    return window->isVisible() && window->isEnabled();
 }
 
 // Runs `during` once, at the first yield of the join at which `ready` holds.
@@ -140,24 +141,34 @@ TEST(Form1, DuringAJoinNeitherTheListNorTheSuitesWindowsTakeTheUsersInput) {
     ListView1& list = w.form.List();
     list.Select(1);
 
-    std::vector<bool> windowsTakeInput;
+    std::vector<bool> windowsTakeInput, windowsShown;
     // The joined document and the first file are open: the user tries to change the list.
-    OnceDuringTheJoin([] { return OpenModels().size() == 2; },
-                      [&] {
-                          for (const auto& model : OpenModels())
-                              windowsTakeInput.push_back(TakesInput(model));
-                          QTest::mouseClick(w.form.Button(5), Qt::LeftButton);
-                          QTest::keyClick(&list, Qt::Key_Delete);
-                          const QPoint first = list.visualItemRect(list.topLevelItem(0)).center();
-                          const QPoint third = list.visualItemRect(list.topLevelItem(2)).center();
-                          QTest::mousePress(list.viewport(), Qt::LeftButton, {}, first);
-                          QTest::mouseMove(list.viewport(), third);
-                          QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, third);
-                          QTest::mouseClick(w.form.Button(6), Qt::LeftButton);
-                      });
+    OnceDuringTheJoin(
+        [] { return OpenModels().size() == 2; },
+        [&] {
+            for (const auto& model : OpenModels()) {
+                windowsTakeInput.push_back(TakesInput(model));
+                windowsShown.push_back(
+                    css::uno::Reference<css::awt::XWindow2>(
+                        model->getCurrentController()->getFrame()->getContainerWindow(),
+                        css::uno::UNO_QUERY_THROW)
+                        ->isVisible());
+            }
+            QTest::mouseClick(w.form.Button(5), Qt::LeftButton);
+            QTest::keyClick(&list, Qt::Key_Delete);
+            const QPoint first = list.visualItemRect(list.topLevelItem(0)).center();
+            const QPoint third = list.visualItemRect(list.topLevelItem(2)).center();
+            QTest::mousePress(list.viewport(), Qt::LeftButton, {}, first);
+            QTest::mouseMove(list.viewport(), third);
+            QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, third);
+            QTest::mouseClick(w.form.Button(6), Qt::LeftButton);
+        });
     QTest::mouseClick(w.form.Button(2), Qt::LeftButton);
 
     EXPECT_EQ(windowsTakeInput, (std::vector<bool>{false, false}));
+    // Only the joined document shows; the file being read does not cover the progress.
+    std::sort(windowsShown.begin(), windowsShown.end());
+    EXPECT_EQ(windowsShown, (std::vector<bool>{false, true}));
     EXPECT_TRUE(w.report.Reports.empty()) << w.report.Reports[0].Description;
     EXPECT_EQ(w.boxes.Shown, QStringList{"Done."});
     EXPECT_EQ(Entries(list), files);

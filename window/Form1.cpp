@@ -106,7 +106,7 @@ QPoint CursorHotSpot(const QString& path) {
 
 Form1::Form1(Form1Services services)
     : services_(std::move(services)),
-      joinRun_(services_.Suite, *this, services_.Report),
+      joinRun_(services_.Suite, *this, services_.Report, JoinOptions{.HiddenInputs = true}),
       scan_{files_, services_.Report, LetTheWindowRun} {
     SetUpWindow();
     MakeControls();
