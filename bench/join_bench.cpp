@@ -51,12 +51,11 @@ struct JoinRound {
 };
 
 JoinRound TimedJoin(UnoOfficeSuite& suite, const QStringList& files, const QString& savedAs,
-                    bool byMover) {
+                    const JoinOptions& options) {
     // Nobody watches a benchmark: progress goes nowhere, and the list never changes.
     UnwatchedJoinWindow window(files);
     CountingReport report(err);
-    JoinRun run(suite, window, report,
-                JoinOptions{.HiddenDocuments = true, .UseSheetMover = byMover});
+    JoinRun run(suite, window, report, options);
     QElapsedTimer timer;
     timer.start();
     const JoinResult result = run.Run();
@@ -166,7 +165,9 @@ double TimedFloor(const QString& profileFolder, const QStringList& files, const 
     session->Context();
     double seconds = SecondsSince(timer);
     seconds += BareLoadAndClose(suite, files);
-    seconds += TimedJoin(suite, files, output, true).SaveSeconds;
+    seconds +=
+        TimedJoin(suite, files, output, JoinOptions{.HiddenDocuments = true, .UseSheetMover = true})
+            .SaveSeconds;
     session->Shutdown();
     return seconds;
 }
@@ -208,7 +209,8 @@ int main(int argc, char* argv[]) {
     const QTemporaryDir output;
     // Each round times the bare open and close, then the join by the view's cursor moves (the
     // window's road), then the sheet mover of tessaly-join, so drift weighs on all alike.
-    std::vector<double> bare, joined, byMover, saved, viewAboveBare, moverAboveBare;
+    std::vector<double> bare, joined, byMover, saved, viewAboveBare, moverAboveBare, windowRoad,
+        windowOverCursor;
     int failures = 0;
     std::vector<qint64> joinedRows;
     Census census;
@@ -227,10 +229,18 @@ int main(int argc, char* argv[]) {
 
         for (int r = 1; r <= rounds; ++r) {
             bare.push_back(BareLoadAndClose(suite, files));
+            const QString joinedPath = output.filePath(QStringLiteral("joined.ods"));
             const JoinRound view =
-                TimedJoin(suite, files, output.filePath(QStringLiteral("joined.ods")), false);
+                TimedJoin(suite, files, joinedPath, JoinOptions{.HiddenDocuments = true});
             const JoinRound fast =
-                TimedJoin(suite, files, output.filePath(QStringLiteral("joined.ods")), true);
+                TimedJoin(suite, files, joinedPath,
+                          JoinOptions{.HiddenDocuments = true, .UseSheetMover = true});
+            // The window's own: the joined document shown, the files read hidden.
+            const JoinRound shown =
+                TimedJoin(suite, files, joinedPath, JoinOptions{.HiddenInputs = true});
+            windowRoad.push_back(shown.Seconds);
+            windowOverCursor.push_back(shown.Seconds / view.Seconds);
+            failures += shown.Failures;
             joined.push_back(view.Seconds);
             byMover.push_back(fast.Seconds);
             saved.push_back(fast.SaveSeconds);
@@ -240,8 +250,8 @@ int main(int argc, char* argv[]) {
             joinedRows.push_back(view.JoinedRows);
             joinedRows.push_back(fast.JoinedRows);
             out << QStringLiteral(
-                       "round %1: bare %2 s, join %3 s, mover join %4 s (save %5 s), %6 failures, "
-                       "%7 and %8 joined rows; %9\n")
+                       "round %1: bare %2 s, join %3 s, mover join %4 s (save %5 s), window's "
+                       "road %10 s, %6 failures, %7 and %8 joined rows; %9\n")
                        .arg(r)
                        .arg(bare.back(), 0, 'f', 2)
                        .arg(view.Seconds, 0, 'f', 2)
@@ -250,7 +260,8 @@ int main(int argc, char* argv[]) {
                        .arg(view.Failures + fast.Failures)
                        .arg(view.JoinedRows)
                        .arg(fast.JoinedRows)
-                       .arg(SuiteMemory());
+                       .arg(SuiteMemory())
+                       .arg(shown.Seconds, 0, 'f', 2);
             out.flush();
         }
         census = CountForJoin(suite, files);
@@ -304,6 +315,9 @@ int main(int argc, char* argv[]) {
         << QStringLiteral("join / bare       %1\n").arg(joinMedian / bareMedian, 0, 'f', 2)
         << QStringLiteral("mover join        %1 s (median)\n").arg(Median(byMover), 0, 'f', 2)
         << QStringLiteral("mover join / bare %1\n").arg(Median(byMover) / bareMedian, 0, 'f', 2)
+        << QStringLiteral("window's road     %1 s (median)\n").arg(Median(windowRoad), 0, 'f', 2)
+        << QStringLiteral("window's road / cursor road %1 (round by round)\n")
+               .arg(Spread(windowOverCursor, 1.0, 2))
         << QStringLiteral(
                "per sheet above the bare open+close, ms: view's road %1; sheet mover %2\n")
                .arg(Spread(viewAboveBare, perSheet, 1), Spread(moverAboveBare, perSheet, 1))
