@@ -244,13 +244,11 @@ TEST(Form1, JoinOptionsShapeTheJoinedSheetInARealSuite) {
 
     UnoOfficeSuite suite(TestSession());
     WindowRig w(&suite);
-    ShapingOptions options;
-    options.SkipRows = 1;
-    options.HeaderRows = 1;
-    options.MatchColumns = true;
-    options.SourceColumn = ShapingOptions::Source::File;
-    options.ValuesOnly = true;
-    SaveStoredShaping(w.settings, options);
+    SaveStoredShaping(w.settings, {.SkipRows = 1,
+                                   .HeaderRows = 1,
+                                   .MatchColumns = true,
+                                   .SourceColumn = ShapingOptions::Source::File,
+                                   .ValuesOnly = true});
     ShowWithFiles(w, {first, second});
 
     w.form.Button(2)->click();

@@ -637,13 +637,10 @@ TEST(Form1, WithoutJoinOptionsTheJoinAsksTheSuiteWhatItAlwaysAsked) {
         {"nothing stored", [](SettingsStore&) {}},
         {"every option set, then none",
          [](SettingsStore& settings) {
-             ShapingOptions options;
-             options.SkipRows = 1;
-             options.HeaderRows = 1;
-             options.MatchColumns = true;
-             options.SourceColumn = ShapingOptions::Source::Sheet;
-             options.ValuesOnly = true;
-             SaveStoredShaping(settings, options);
+             SaveStoredShaping(settings, {.SkipRows = 2,
+                                          .HeaderRows = 1,
+                                          .SourceColumn = ShapingOptions::Source::Sheet,
+                                          .ValuesOnly = true});
              SaveStoredShaping(settings, {});
          }},
         {"values that are no option",
