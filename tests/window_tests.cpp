@@ -677,3 +677,32 @@ TEST(Form1, JoinOptionsWaitWhileAJoinRuns) {
     EXPECT_FALSE(offered);
     EXPECT_EQ(w.boxes.Shown, QStringList{"Done."});
 }
+
+TEST(Form1, TheListOffersJoinOptionsTooAndARightClickThereDragsNoEntry) {
+    WindowRig w;
+    ShowActive(w.form);
+    const QStringList files = {"/data/a.ods", "/data/b.ods", "/data/c.ods"};
+    AddFiles(w, files);
+    ListView1& list = w.form.List();
+    const QPoint first = list.visualItemRect(list.topLevelItem(0)).center();
+    const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
+
+    // The menu opens as the button goes down; the button comes up while it shows.
+    const QPoint at = list.viewport()->mapTo(&w.form, first);
+    QString offered;
+    WhenShown<QMenu>([&](QMenu* menu) {
+        offered = menu->actions().value(0)->text();
+        QTest::mouseRelease(w.form.windowHandle(), Qt::RightButton, {}, at);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QTest::mousePress(w.form.windowHandle(), Qt::RightButton, {}, at);
+    EXPECT_EQ(offered, "Join &Options…");
+
+    // The pointer moves on over the next entry, no button held.
+    QTest::mouseMove(list.viewport(), second);
+    QMouseEvent move(QEvent::MouseMove, second, list.viewport()->mapToGlobal(second), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    EXPECT_EQ(Entries(list), files);
+    EXPECT_TRUE(w.report.Reports.empty());
+}

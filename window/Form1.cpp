@@ -325,8 +325,8 @@ QString Form1::StartJoiningTip(bool withOptions) {
         "spreadsheet.\n");
     if (!options.isEmpty()) tip += QStringLiteral("Join options: %1.\n").arg(options);
     return tip + QStringLiteral(
-                     "Right-click any button for Join Options… (a header, title rows to leave "
-                     "out, a Source column, …).");
+                     "Right-click the list or any button for Join Options… (a header, title "
+                     "rows to leave out, a Source column, …).");
 }
 
 void Form1::ListView1_DblClick() { listCommands_->RemoveSelected(Location::ListView1DblClick); }
@@ -467,14 +467,6 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent* event) {
-    // A right press on the list selects there and may start a drag, whose release a menu would
-    // take away from it.
-    QWidget* const under = childAt(mapFromGlobal(event->globalPos()));
-    if (event->reason() == QContextMenuEvent::Mouse && under != nullptr &&
-        (under == listView1_ || listView1_->isAncestorOf(under))) {
-        event->ignore();
-        return;
-    }
     QMenu menu(this);
     QAction* const options = menu.addAction(QStringLiteral("Join &Options…"));
     // The join going on keeps the options it started with.
