@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "engine/StoredShaping.h"
 
