@@ -24,6 +24,8 @@ inline const QString PushButton6Click =
     QStringLiteral("in Tessaly2021/08/31.Form1.PushButton6_Click ");
 inline const QString PushButton7Click =
     QStringLiteral("in Tessaly2021/08/31.Form1.PushButton7_Click ");
+inline const QString JoinOptionsClick =
+    QStringLiteral("in Tessaly2021/08/31.Form1.JoinOptions_Click ");
 inline const QString ListView1OLEDragDrop =
     QStringLiteral("in Tessaly2021/08/31.Form1.ListView1_OLEDragDrop ");
 inline const QString GetSubDirectories2016 =

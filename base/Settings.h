@@ -15,6 +15,12 @@ inline const QString Extension = QStringLiteral("Extension");
 inline const QString LastFolder = QStringLiteral("LastFolder");
 inline const QString Snapshot = QStringLiteral("Snapshot");
 inline const QString AddFilesFolder = QStringLiteral("AddFilesFolder");
+// The window's join options.
+inline const QString SkipRows = QStringLiteral("SkipRows");
+inline const QString HeaderRows = QStringLiteral("HeaderRows");
+inline const QString MatchColumns = QStringLiteral("MatchColumns");
+inline const QString SourceColumn = QStringLiteral("SourceColumn");
+inline const QString ValuesOnly = QStringLiteral("ValuesOnly");
 }  // namespace SettingKey
 
 /// The per-user store of remembered texts, addressed by application, section and key.

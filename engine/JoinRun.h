@@ -35,6 +35,9 @@ public:
     /// window is told of each file's turn and outcome as the run goes.
     JoinResult Run();
 
+    /// The shaping of the next runs, none when null; set between runs. It must outlive them.
+    void SetShaping(const ShapingOptions* shaping) { options_.Shaping = shaping; }
+
     /// True while a run is going; a second Run() meanwhile does nothing.
     bool JoinRunning() const { return joinRunning_; }
 

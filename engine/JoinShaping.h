@@ -38,7 +38,7 @@ private:
 /// What becomes of the joined blocks after the join: all of it optional, and without any of it
 /// the joined sheet is exactly the stacked blocks.
 struct ShapingOptions {
-    SheetSelection Sheets;
+    SheetSelection Sheets = {};
     /// Rows dropped from the top of every block (title lines).
     int SkipRows = 0;
     /// After those, rows at the top of every block that are its header: kept from the first

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -10,6 +13,7 @@
 #include "engine/JoinRun.h"
 #include "engine/JoinShaping.h"
 #include "engine/SheetAppender.h"
+#include "engine/StoredShaping.h"
 #include "engine/TextImport.h"
 #include "tests/support/FakeOfficeSuite.h"
 #include "tests/support/Recorders.h"
@@ -1154,4 +1158,100 @@ TEST(FileUrl, FileNameIsWhatFollowsTheLastSeparator) {
     EXPECT_EQ(FileNameFromPath("/data/"), "");
     EXPECT_EQ(FileNameFromPath("C:\\Data\\q1.ods", '\\'), "q1.ods");
     EXPECT_EQ(FileNameFromPath("C:\\Data\\q1.ods"), "C:\\Data\\q1.ods");
+}
+
+namespace {
+
+// The options the window stores, as one line, so that a case shows what differs.
+std::string Said(const ShapingOptions& o) {
+    return QStringLiteral("skip %1, header %2, match %3, source %4, values %5")
+        .arg(o.SkipRows)
+        .arg(o.HeaderRows)
+        .arg(o.MatchColumns)
+        .arg(int(o.SourceColumn))
+        .arg(o.ValuesOnly)
+        .toStdString();
+}
+
+ShapingOptions Options(int skip, int header, bool match, ShapingOptions::Source source,
+                       bool values) {
+    ShapingOptions o;
+    o.SkipRows = skip;
+    o.HeaderRows = header;
+    o.MatchColumns = match;
+    o.SourceColumn = source;
+    o.ValuesOnly = values;
+    return o;
+}
+
+using Source = ShapingOptions::Source;
+
+}  // namespace
+
+TEST(StoredShaping, WhatIsSavedIsReadBackOverWhatWasThere) {
+    const ShapingOptions cases[] = {
+        Options(1, 1, true, Source::File, true),
+        Options(0, 0, false, Source::None, false),
+        Options(2, 0, false, Source::Path, false),
+        Options(0, 3, false, Source::Sheet, true),
+        Options(SheetRowCount, SheetRowCount, true, Source::None, false),
+    };
+    QTemporaryDir folder;
+    IniSettingsStore settings(folder.path());
+    EXPECT_EQ(Said(ReadStoredShaping(settings)), Said({}));
+    for (const ShapingOptions& options : cases) {
+        SaveStoredShaping(settings, options);
+        EXPECT_EQ(Said(ReadStoredShaping(settings)), Said(options));
+        EXPECT_EQ(ReadStoredShaping(settings).ShapesBlocks(), options.ShapesBlocks());
+    }
+    EXPECT_EQ(settings.GetSetting("Korvash", "Tessaly", "SourceColumn", ""), "none");
+}
+
+TEST(StoredShaping, AValueThatDoesNotReadAsAnOptionIsNoOption) {
+    const std::vector<std::pair<std::map<QString, QString>, ShapingOptions>> cases = {
+        {{{"SkipRows", "-1"}, {"HeaderRows", "1048577"}}, {}},
+        {{{"SkipRows", "two"}, {"HeaderRows", "1.5"}, {"ValuesOnly", "yes"}}, {}},
+        {{{"SkipRows", " 3 "}, {"ValuesOnly", "true"}, {"SourceColumn", "PATH"}},
+         Options(3, 0, false, Source::Path, true)},
+        {{{"SourceColumn", "folder"}, {"MatchColumns", "True"}}, {}},
+        {{{"HeaderRows", "0"}, {"MatchColumns", "True"}, {"SourceColumn", "Sheet"}},
+         Options(0, 0, false, Source::Sheet, false)},
+    };
+    for (const auto& [stored, expected] : cases) {
+        QTemporaryDir folder;
+        IniSettingsStore settings(folder.path());
+        for (const auto& [key, value] : stored)
+            settings.SaveSetting("Korvash", "Tessaly", key, value);
+        EXPECT_EQ(Said(ReadStoredShaping(settings)), Said(expected));
+    }
+}
+
+TEST(StoredShaping, TellsWhatKeepsOptionsFromTheJoinAndWhatTheyDo) {
+    struct Case {
+        ShapingOptions Options;
+        const char* Problem;  // what the text begins with; empty for none
+        const char* Summary;
+    };
+    const Case cases[] = {
+        {{}, "", "none"},
+        {Options(0, 0, true, Source::None, false), "Matching columns by their headers needs", ""},
+        {Options(-1, 0, false, Source::None, false), "The title rows must be", ""},
+        {Options(0, SheetRowCount + 1, false, Source::None, false), "The header rows must be", ""},
+        {Options(1, 1, true, Source::File, true), "",
+         "the first row of each sheet left out; one header row, from the first sheet; columns "
+         "matched by header; a Source column with the file's name; formulas as their values"},
+        {Options(2, 3, false, Source::Sheet, false), "",
+         "the first 2 rows of each sheet left out; a header of 3 rows, from the first sheet; a "
+         "Source column with the file's and the sheet's name"},
+        {Options(0, 0, false, Source::Path, false), "",
+         "a Source column with the file's full path"},
+    };
+    for (const Case& c : cases) {
+        const QString problem = ShapingProblem(c.Options);
+        EXPECT_EQ(problem.left(int(strlen(c.Problem))), c.Problem) << Said(c.Options);
+        EXPECT_EQ(problem.isEmpty(), *c.Problem == '\0') << Said(c.Options);
+        if (problem.isEmpty()) {
+            EXPECT_EQ(ShapingSummary(c.Options), c.Summary) << Said(c.Options);
+        }
+    }
 }

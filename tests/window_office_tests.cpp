@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/StoredShaping.h"
 #include "tests/support/OfficeFixtures.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/SheetReader.h"
@@ -220,6 +221,45 @@ TEST(Form1, ClosingTheWindowDuringARealJoinStopsItCleanly) {
                                                                      css::uno::UNO_QUERY_THROW);
     EXPECT_TRUE(calculation->isAutomaticCalculationEnabled());
     EXPECT_EQ(SheetContents(models[0]), (std::vector<QStringList>{{"a", "=1+1"}}));
+    CloseDocument(models[0]);
+}
+
+TEST(Form1, JoinOptionsShapeTheJoinedSheetInARealSuite) {
+    QTemporaryDir folder;
+    const QString first = folder.filePath("january.ods");
+    const QString second = folder.filePath("february.ods");
+    WriteSpreadsheet(first, {{"Sales",
+                              {{"A1", "Sales of the month"},
+                               {"A2", "Name"},
+                               {"B2", "Value"},
+                               {"A3", "apple"},
+                               {"B3", "=1+2"}}}});
+    // The same columns the other way round.
+    WriteSpreadsheet(second, {{"Sales",
+                               {{"A1", "Sales of the month"},
+                                {"A2", "Value"},
+                                {"B2", "Name"},
+                                {"A3", "=2+3"},
+                                {"B3", "pear"}}}});
+
+    UnoOfficeSuite suite(TestSession());
+    WindowRig w(&suite);
+    SaveStoredShaping(w.settings, {.SkipRows = 1,
+                                   .HeaderRows = 1,
+                                   .MatchColumns = true,
+                                   .SourceColumn = ShapingOptions::Source::File,
+                                   .ValuesOnly = true});
+    ShowWithFiles(w, {first, second});
+
+    w.form.Button(2)->click();
+
+    EXPECT_TRUE(w.report.Reports.empty()) << w.report.Reports[0].Description;
+    EXPECT_EQ(w.boxes.Shown, QStringList{"Done."});
+    const auto models = OpenModels();
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(SheetContents(models[0]), (std::vector<QStringList>{{"Source", "Name", "Value"},
+                                                                  {"january.ods", "apple", "3"},
+                                                                  {"february.ods", "pear", "5"}}));
     CloseDocument(models[0]);
 }
 

@@ -6,26 +6,35 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "base/ErrorReport.h"
 #include "base/ReportLocations.h"
+#include "engine/StoredShaping.h"
 #include "startup/WindowChannel.h"
+#include "tests/support/InputList.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowRig.h"
+#include "window/JoinOptionsDialog.h"
 #include "window/MessageBoxReport.h"
 
 using namespace tessaly;
@@ -475,4 +484,225 @@ TEST(MessageBoxReport, IsAWarningBoxWithOkAndTheTextsLineBreaks) {
               "Division by zero\n"
               "in Tessaly2021/08/31.Form1.PushButton2_Click at line 120\n\n"
               "Please email screenshot of this message to help@example.org");
+}
+
+namespace {
+
+// Runs `act` on the first T that shows as the active popup or modal window, as soon as it does.
+template <typename T>
+void WhenShown(std::function<void(T*)> act) {
+    auto* const timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        QWidget* shown = QApplication::activePopupWidget();
+        if (shown == nullptr) shown = QApplication::activeModalWidget();
+        auto* const wanted = qobject_cast<T*>(shown);
+        if (wanted == nullptr || !wanted->isVisible()) {
+            if (++*tries < 500) return;
+            ADD_FAILURE() << T::staticMetaObject.className() << " never showed";
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (wanted != nullptr) act(wanted);
+    });
+    timer->start(10);
+}
+
+// A right click on a control of the window, through the window system as the user's would come.
+void RightClick(Form1& form, QWidget* control) {
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                      control->mapTo(&form, control->rect().center()));
+}
+
+// The key, to whatever has the focus.
+void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+// Chooses the menu's only entry, Join Options, from the keyboard.
+void ChooseJoinOptions(QMenu* menu) {
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Join &Options…");
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
+QAbstractButton* DialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
+    return dialog->findChild<QDialogButtonBox*>()->button(which);
+}
+
+void AddSheets(WindowRig& w, const QStringList& paths) {
+    for (const QString& path : paths) {
+        w.fake.Documents[QUrl::fromLocalFile(path).toString()] = FakeDocument{{{0, 0, 2, 4}}};
+        w.form.List().Append(path);
+    }
+}
+
+QStringList Stored(WindowRig& w) {
+    QStringList stored;
+    for (const char* key : {"SkipRows", "HeaderRows", "MatchColumns", "SourceColumn", "ValuesOnly"})
+        stored << w.settings.GetSetting("Korvash", "Tessaly", key, "-");
+    return stored;
+}
+
+}  // namespace
+
+TEST(Form1, JoinOptionsAreChosenInTheirDialogKeptAndShapeTheJoin) {
+    WindowRig w;
+    ShowActive(w.form);
+    AddSheets(w, {"/data/january.ods", "/data/february.ods"});
+
+    // Cancel keeps nothing.
+    WhenShown<QMenu>(ChooseJoinOptions);
+    WhenShown<JoinOptionsDialog>([](JoinOptionsDialog* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        Key(Qt::Key_Up);
+        QTest::mouseClick(DialogButton(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    RightClick(w.form, w.form.Button(7));
+    EXPECT_EQ(Stored(w), QStringList({"-", "-", "-", "-", "-"}));
+
+    // One title row, one header row, columns matched, the file's name, values only: each by
+    // the keyboard, in the dialog's order. Matching columns without a header row is refused
+    // first.
+    bool refused = false;
+    WhenShown<QMenu>(ChooseJoinOptions);
+    WhenShown<JoinOptionsDialog>([&](JoinOptionsDialog* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Space);
+        QTest::mouseClick(DialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+        refused = dialog->isVisible();
+        QStringList told;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().startsWith("Matching columns"))
+                told << label->text();
+        }
+        EXPECT_EQ(told.size(), 1);
+        // The focus is back on the header rows.
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Tab);
+        Key(Qt::Key_Space);
+        QTest::mouseClick(DialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    RightClick(w.form, w.form.Button(2));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Stored(w), QStringList({"1", "1", "True", "file", "True"}));
+
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), w.form.Button(2)->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.form.Button(2), &hover);
+    EXPECT_TRUE(w.form.Button(2)->toolTip().contains(
+        "Join options: the first row of each sheet left out; one header row"))
+        << w.form.Button(2)->toolTip().toStdString();
+
+    QTest::mouseClick(w.form.Button(2), Qt::LeftButton);
+    EXPECT_TRUE(w.report.Reports.empty());
+    EXPECT_EQ(w.boxes.Shown, QStringList{"Done."});
+    // The title rows and the second header go, a Source column comes first with each row's
+    // file, and the formulas become values.
+    EXPECT_FALSE(w.log.filter("RemoveRows(").isEmpty()) << w.log.join('\n').toStdString();
+    EXPECT_EQ(w.log.filter("InsertColumns(").size(), 1) << w.log.join('\n').toStdString();
+    EXPECT_TRUE(w.log.contains("FillText(Sheet1, C0, R0:R0, Source)"))
+        << w.log.join('\n').toStdString();
+    EXPECT_EQ(
+        w.log.filter(QRegularExpression("^FillText\\(Sheet1, C0, R1:R\\d+, february\\.ods\\)$"))
+            .size(),
+        1)
+        << w.log.join('\n').toStdString();
+    EXPECT_EQ(w.log.filter("FormulasToValues(").size(), 1) << w.log.join('\n').toStdString();
+}
+
+TEST(Form1, WithoutJoinOptionsTheJoinAsksTheSuiteWhatItAlwaysAsked) {
+    const QStringList files = {"/data/january.ods", "/data/february.ods"};
+    // What the join asks of the suite with no shaping at all.
+    QStringList plain;
+    {
+        FakeOfficeSuite suite(plain);
+        InputList list;
+        QStringList shown;
+        RecordingJoinWindow window(list, shown);
+        RecordingReport report;
+        for (const QString& path : files) {
+            suite.Documents[QUrl::fromLocalFile(path).toString()] = FakeDocument{{{0, 0, 2, 4}}};
+            list.Append(path);
+        }
+        JoinRun(suite, window, report, JoinOptions{.HiddenInputs = true}).Run();
+    }
+    ASSERT_FALSE(plain.isEmpty());
+
+    const std::vector<std::pair<const char*, std::function<void(SettingsStore&)>>> cases = {
+        {"nothing stored", [](SettingsStore&) {}},
+        {"every option set, then none",
+         [](SettingsStore& settings) {
+             SaveStoredShaping(settings, {.SkipRows = 2,
+                                          .HeaderRows = 1,
+                                          .SourceColumn = ShapingOptions::Source::Sheet,
+                                          .ValuesOnly = true});
+             SaveStoredShaping(settings, {});
+         }},
+        {"values that are no option",
+         [](SettingsStore& settings) {
+             for (const char* key : {"SkipRows", "HeaderRows", "MatchColumns", "SourceColumn"})
+                 settings.SaveSetting("Korvash", "Tessaly", key, "x");
+             settings.SaveSetting("Korvash", "Tessaly", "MatchColumns", "True");
+         }},
+    };
+    for (const auto& [name, store] : cases) {
+        WindowRig w;
+        store(w.settings);
+        ShowActive(w.form);
+        AddSheets(w, files);
+        QTest::mouseClick(w.form.Button(2), Qt::LeftButton);
+        EXPECT_EQ(w.log, plain) << name;
+        EXPECT_TRUE(w.report.Reports.empty()) << name;
+    }
+}
+
+TEST(Form1, JoinOptionsWaitWhileAJoinRuns) {
+    WindowRig w;
+    ShowActive(w.form);
+    AddSheets(w, {"/data/january.ods"});
+    bool offered = true;
+    AtTheJoinsFirstYield([&] {
+        WhenShown<QMenu>([&](QMenu* menu) {
+            offered = menu->actions().value(0)->isEnabled();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        RightClick(w.form, w.form.Button(2));
+    });
+    QTest::mouseClick(w.form.Button(2), Qt::LeftButton);
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(w.boxes.Shown, QStringList{"Done."});
+}
+
+TEST(Form1, TheListOffersJoinOptionsTooAndARightClickThereDragsNoEntry) {
+    WindowRig w;
+    ShowActive(w.form);
+    const QStringList files = {"/data/a.ods", "/data/b.ods", "/data/c.ods"};
+    AddFiles(w, files);
+    ListView1& list = w.form.List();
+    const QPoint first = list.visualItemRect(list.topLevelItem(0)).center();
+    const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
+
+    // The menu opens as the button goes down; the button comes up while it shows.
+    const QPoint at = list.viewport()->mapTo(&w.form, first);
+    QString offered;
+    WhenShown<QMenu>([&](QMenu* menu) {
+        offered = menu->actions().value(0)->text();
+        QTest::mouseRelease(w.form.windowHandle(), Qt::RightButton, {}, at);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QTest::mousePress(w.form.windowHandle(), Qt::RightButton, {}, at);
+    EXPECT_EQ(offered, "Join &Options…");
+
+    // The pointer moves on over the next entry, no button held.
+    QTest::mouseMove(list.viewport(), second);
+    QMouseEvent move(QEvent::MouseMove, second, list.viewport()->mapToGlobal(second), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    EXPECT_EQ(Entries(list), files);
+    EXPECT_TRUE(w.report.Reports.empty());
 }

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,11 +20,13 @@
 #include "base/ProgressText.h"
 #include "base/ReportLocations.h"
 #include "base/RunTimeError.h"
+#include "engine/StoredShaping.h"
 #include "filelist/AddFilesDialog.h"
 #include "filelist/ListCommands.h"
 #include "filelist/ShellDrop.h"
 #include "startup/PresenceCheck.h"
 #include "startup/SampleFiles.h"
+#include "window/JoinOptionsDialog.h"
 #include "window/ListView1.h"
 #include "window/PictureButton.h"
 #include "window/Pictures.h"
@@ -170,6 +174,9 @@ void Form1::MakeControls() {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
 
+    // Shown whatever the options; as the pointer rests on the button, they are told too.
+    pushButtons_[2]->setToolTip(StartJoiningTip(false));
+
     progressBar1_->setRange(0, 100);
     progressBar1_->setValue(0);
     progressBar1_->setTextVisible(true);
@@ -268,6 +275,12 @@ void Form1::PushButton2_Click() {
         joinRun_.Run();  // does nothing while one is going
         return;
     }
+    // The options as stored now; a failure to read them is told, and the join goes on without.
+    runShaping_ = {};
+    GuardedSteps(services_.Report, Location::PushButton2Click).Step(102, [&] {
+        runShaping_ = ReadStoredShaping(services_.Settings);
+    });
+    joinRun_.SetShaping(runShaping_.ShapesBlocks() ? &runShaping_ : nullptr);
     LockListCommands(true);
     struct Unlock {
         Form1& form;
@@ -291,6 +304,31 @@ void Form1::PushButton7_Click() {
                            SampleFileParts{services_.Settings, services_.Boxes, services_.Desktop,
                                            services_.Report, ProgramFolder(), LetTheWindowRun});
 }
+void Form1::JoinOptions_Click() {
+    GuardedSteps steps(services_.Report, Location::JoinOptionsClick);
+    ShapingOptions stored;
+    steps.Step(100, [&] { stored = ReadStoredShaping(services_.Settings); });
+    JoinOptionsDialog dialog(stored, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    steps.Step(102, [&] { SaveStoredShaping(services_.Settings, dialog.Chosen()); });
+}
+
+QString Form1::StartJoiningTip(bool withOptions) {
+    QString options;
+    try {
+        if (withOptions) options = ShapingSummary(ReadStoredShaping(services_.Settings));
+    } catch (...) {
+        // Unreadable options are told when the join starts; the tip only leaves them out.
+    }
+    QString tip = QStringLiteral(
+        "Joins the files of the list, in their order, into the first sheet of a new "
+        "spreadsheet.\n");
+    if (!options.isEmpty()) tip += QStringLiteral("Join options: %1.\n").arg(options);
+    return tip + QStringLiteral(
+                     "Right-click the list or any button for Join Options… (a header, title "
+                     "rows to leave out, a Source column, …).");
+}
+
 void Form1::ListView1_DblClick() { listCommands_->RemoveSelected(Location::ListView1DblClick); }
 void Form1::ListView1_KeyDown() { listCommands_->RemoveSelected(Location::ListView1KeyDown); }
 
@@ -428,7 +466,18 @@ void Form1::closeEvent(QCloseEvent* event) {
     Form_Unload();
 }
 
+void Form1::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* const options = menu.addAction(QStringLiteral("Join &Options…"));
+    // The join going on keeps the options it started with.
+    options->setEnabled(!joinRun_.JoinRunning());
+    if (menu.exec(event->globalPos()) == options) JoinOptions_Click();
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && watched == pushButtons_[2]) {
+        pushButtons_[2]->setToolTip(StartJoiningTip(true));
+    }
     if (event->type() == QEvent::MouseMove) {
         for (int i = 1; i <= 7; ++i) {
             if (watched == pushButtons_[i]) PushButton_MouseMove();

@@ -74,6 +74,8 @@ public:
     void PushButton5_Click();
     void PushButton6_Click();
     void PushButton7_Click();
+    /// The join options, from the window's context menu: what becomes of the joined rows.
+    void JoinOptions_Click();
     void ListView1_DblClick();
     void ListView1_KeyDown();
     void ListView1_OLEDragDrop(const QStringList& paths);
@@ -120,6 +122,7 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -131,6 +134,9 @@ private:
     QAbstractButton* MakeButton(int number, const QString& text, bool withPicture);
     void MakeControls();
     void Layout();
+    /// What "Start Joining" tells while the pointer rests on it: what it does, where to set the
+    /// join options and, `withOptions`, which are set now.
+    QString StartJoiningTip(bool withOptions);
     /// The buttons and the list's gestures reach their commands.
     void ConnectCommands();
     /// Pressing, moving and releasing over the list reorder it.
@@ -144,6 +150,8 @@ private:
     QCursor customCursor_{Qt::PointingHandCursor};
     QString applicationTitle_;
     JoinRun joinRun_;
+    // The join options of the run going on, read as it started; the run reads them as it ends.
+    ShapingOptions runShaping_;
     std::unique_ptr<ListCommands> listCommands_;
     std::unique_ptr<ListDrag> listDrag_;
     RealFileSystem files_;
