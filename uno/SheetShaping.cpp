@@ -1,5 +1,6 @@
 #include "uno/SheetShaping.h"
 
+#include <algorithm>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -23,6 +24,7 @@
 
 #include "uno/UnoObjects.h"
 #include "uno/UnoStrings.h"
+#include "uno/sheetmover/SheetAreas.h"
 
 using namespace css;
 
@@ -140,22 +142,18 @@ void SplitIntoSheets(const SuiteRef& document,
     const uno::Reference<sheet::XSpreadsheets> sheets = spreadsheet->getSheets();
     const uno::Reference<container::XIndexAccess> byIndex(sheets, uno::UNO_QUERY_THROW);
     const uno::Reference<sheet::XSpreadsheet> joined(byIndex->getByIndex(0), uno::UNO_QUERY_THROW);
-    const uno::Reference<table::XTableColumns> widths =
-        uno::Reference<table::XColumnRowRange>(joined, uno::UNO_QUERY_THROW)->getColumns();
+    // Each sheet gets the joined sheet's widths, read once.
+    sal_Int32 widest = 0;
+    for (const auto& part : parts) widest = std::max(widest, part.second.EndColumn);
+    const std::vector<sal_Int32> widths = sheetareas::ColumnWidths(joined, widest);
     const uno::Reference<sheet::XCellRangeMovement> movement(joined, uno::UNO_QUERY_THROW);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto& [name, range] = parts[i];
         const sal_Int16 at = sal_Int16(i + 1);
         sheets->insertNewByName(ToOUString(name), at);
-        const uno::Reference<table::XTableColumns> columns =
-            uno::Reference<table::XColumnRowRange>(byIndex->getByIndex(at), uno::UNO_QUERY_THROW)
-                ->getColumns();
-        for (sal_Int32 c = 0; c <= range.EndColumn; ++c) {
-            uno::Reference<beans::XPropertySet>(columns->getByIndex(c), uno::UNO_QUERY_THROW)
-                ->setPropertyValue("Width", uno::Reference<beans::XPropertySet>(
-                                                widths->getByIndex(c), uno::UNO_QUERY_THROW)
-                                                ->getPropertyValue("Width"));
-        }
+        sheetareas::SetColumnWidths(
+            uno::Reference<sheet::XSpreadsheet>(byIndex->getByIndex(at), uno::UNO_QUERY_THROW),
+            std::vector<sal_Int32>(widths.begin(), widths.begin() + range.EndColumn + 1));
         // A move leaves the rows' visibility behind: rows hidden in the block stay hidden.
         const auto visible = uno::Reference<sheet::XCellRangesQuery>(
                                  joined->getCellRangeByPosition(0, range.StartRow, 0, range.EndRow),

@@ -677,9 +677,14 @@ KeptReferences KeepBlockReferences(
 
     // Telling how a source cell shows its result takes calculating it. Formulas that use the
     // result as text are calculated below: the look comes first.
-    for (const FormulaCell& cell : kept.ReachesOut ? std::vector<FormulaCell>() : logical) {
-        logicalresults::KeepLogicalLook(source, SheetOf(source, cell.Sheet), targetDocument, target,
-                                        cell.Column, cell.Row, cell.TargetRow);
+    if (!kept.ReachesOut && !logical.empty()) {
+        logicalresults::LogicalLooks looks(source, targetDocument);
+        std::map<sal_Int32, uno::Reference<table::XCellRange>> sheets;
+        for (const FormulaCell& cell : logical) {
+            auto& sheet = sheets[cell.Sheet];
+            if (!sheet.is()) sheet = SheetOf(source, cell.Sheet);
+            looks.Keep(sheet, target, cell.Column, cell.Row, cell.TargetRow);
+        }
     }
 
     // Calculating the joined document would also fetch what its formulas fetch: where any do,

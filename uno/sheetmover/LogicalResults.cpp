@@ -14,16 +14,25 @@ namespace tessaly::logicalresults {
 
 namespace {
 
-bool IsLogicalFormat(const uno::Reference<sheet::XSpreadsheetDocument>& document, sal_Int32 key) {
-    const auto formats =
-        uno::Reference<util::XNumberFormatsSupplier>(document, uno::UNO_QUERY_THROW)
-            ->getNumberFormats();
-    sal_Int16 type = 0;
-    formats->getByKey(key)->getPropertyValue("Type") >>= type;
-    return (type & util::NumberFormat::LOGICAL) != 0;
+uno::Reference<util::XNumberFormats> FormatsOf(
+    const uno::Reference<sheet::XSpreadsheetDocument>& document) {
+    return uno::Reference<util::XNumberFormatsSupplier>(document, uno::UNO_QUERY_THROW)
+        ->getNumberFormats();
 }
 
 }  // namespace
+
+bool LogicalLooks::Formats::IsLogical(sal_Int32 key) {
+    const auto known = Logical.find(key);
+    if (known != Logical.end()) return known->second;
+    sal_Int16 type = 0;
+    All->getByKey(key)->getPropertyValue("Type") >>= type;
+    return Logical[key] = (type & util::NumberFormat::LOGICAL) != 0;
+}
+
+LogicalLooks::LogicalLooks(const uno::Reference<sheet::XSpreadsheetDocument>& source,
+                           const uno::Reference<sheet::XSpreadsheetDocument>& target)
+    : source_{FormatsOf(source), {}}, target_{FormatsOf(target), {}} {}
 
 bool MayGiveLogical(const rtl::OUString& formula) {
     static const char* const functions[] = {"=TRUE(", "=FALSE(", "=AND(", "=OR(",
@@ -49,29 +58,26 @@ bool MayGiveLogical(const rtl::OUString& formula) {
     return false;
 }
 
-bool KeepLogicalLook(const uno::Reference<sheet::XSpreadsheetDocument>& source,
-                     const uno::Reference<table::XCellRange>& sourceSheet,
-                     const uno::Reference<sheet::XSpreadsheetDocument>& target,
-                     const uno::Reference<table::XCellRange>& targetSheet, sal_Int32 column,
-                     sal_Int32 row, sal_Int32 targetRow) {
+bool LogicalLooks::Keep(const uno::Reference<table::XCellRange>& sourceSheet,
+                        const uno::Reference<table::XCellRange>& targetSheet, sal_Int32 column,
+                        sal_Int32 row, sal_Int32 targetRow) {
     const uno::Reference<table::XCell> from = sourceSheet->getCellByPosition(column, row);
     // Calculated, the source cell takes the format its result calls for.
     from->getValue();
     sal_Int32 key = 0;
     uno::Reference<beans::XPropertySet>(from, uno::UNO_QUERY_THROW)
         ->getPropertyValue("NumberFormat") >>= key;
-    if (!IsLogicalFormat(source, key)) return false;
+    if (!source_.IsLogical(key)) return false;
     const uno::Reference<beans::XPropertySet> to(targetSheet->getCellByPosition(column, targetRow),
                                                  uno::UNO_QUERY_THROW);
     sal_Int32 shown = 0;
     to->getPropertyValue("NumberFormat") >>= shown;
-    if (IsLogicalFormat(target, shown)) return false;
-    const uno::Reference<util::XNumberFormatTypes> types(
-        uno::Reference<util::XNumberFormatsSupplier>(target, uno::UNO_QUERY_THROW)
-            ->getNumberFormats(),
-        uno::UNO_QUERY_THROW);
-    to->setPropertyValue("NumberFormat", uno::Any(types->getStandardFormat(
-                                             util::NumberFormat::LOGICAL, lang::Locale())));
+    if (target_.IsLogical(shown)) return false;
+    if (!logicalKey_) {
+        logicalKey_ = uno::Reference<util::XNumberFormatTypes>(target_.All, uno::UNO_QUERY_THROW)
+                          ->getStandardFormat(util::NumberFormat::LOGICAL, lang::Locale());
+    }
+    to->setPropertyValue("NumberFormat", uno::Any(*logicalKey_));
     return true;
 }
 
