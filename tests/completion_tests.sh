@@ -55,6 +55,8 @@ done <<'EOF'
 tessaly-join --so|--sort --source-column --source-column=
 tessaly-join --sort |mtime name natural scan
 tessaly-join --layout |sheets stack
+tessaly-join --ap|--append
+tessaly-join --to-sheet |
 tessaly-join --sort n|name natural
 tessaly-join --sort=n|name natural
 tessaly-join --source-column=|file path sheet

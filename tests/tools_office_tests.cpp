@@ -187,6 +187,145 @@ TEST_F(JoinProgram, LayoutSheetsPutsEachSheetInASheetOfItsOwn) {
     }
 }
 
+TEST_F(JoinProgram, AppendAddsBelowTheDataOfAnExistingFileAndKeepsTheRest) {
+    // The existing file counts its dates from 1904 and has a style of the input's style name
+    // that looks otherwise; its other sheet and its formula stay as they are.
+    const QString input = folder_.filePath("in.ods");
+    WriteSpreadsheet(input,
+                     {{.Name = "S",
+                       .Cells = {{"A1", "h"}, {"A2", "x"}, {"B2", "=A2&\"!\""}, {"A3", "45352"}},
+                       .Formats = {{"A3", "YYYY-MM-DD"}},
+                       .Styles = {{"A2", "Hi"}},
+                       .HiddenRows = {3}}},
+                     {}, {{.Name = "Hi", .BackColor = 0x00ff00}});
+    struct Case {
+        const char* Name;
+        QString Output;
+        QStringList Options;
+        // The sheet the rows go to, and its rows afterwards.
+        int Sheet;
+        Rows Expected;
+        QString OutputSheet;
+        int FirstRow;
+    };
+    // 2024-03-01 counted from 1904.
+    const QString date = "43890";
+    const Rows had = {{"h", ""}, {"old", "=1+1"}};
+    const auto joined = [](Rows rows, const Rows& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    };
+    const Case cases[] = {
+        {"first sheet",
+         "base.ods",
+         {},
+         0,
+         joined(had, {{"h", ""}, {"x", "=A4&\"!\""}, {date, ""}}),
+         "Data",
+         3},
+        {"its header once",
+         "base.ods",
+         {"--header-rows", "1"},
+         0,
+         joined(had, {{"x", "=A3&\"!\""}, {date, ""}}),
+         "Data",
+         3},
+        {"a sheet named, case ignored",
+         "base.xlsx",
+         {"--to-sheet", "notes"},
+         1,
+         {{"keep", ""}, {"h", ""}, {"x", "=A3&\"!\""}, {date, ""}},
+         "Notes",
+         2},
+        {"a new sheet",
+         "base.ods",
+         {"--to-sheet", "New", "--header-rows", "1"},
+         2,
+         {{"h", ""}, {"x", "=A2&\"!\""}, {date, ""}},
+         "New",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString output = folder_.filePath(c.Output);
+        WriteSpreadsheet(
+            output,
+            {{"Data", {{"A1", "h"}, {"A2", "old"}, {"B2", "=1+1"}}}, {"Notes", {{"A1", "keep"}}}},
+            {}, {{.Name = "Hi", .BackColor = 0xff0000}}, true);
+        const QString report = folder_.filePath("append.json");
+
+        const Outcome o =
+            Run(QStringList{"--append", "--report", report, "-o", output, input} + c.Options);
+
+        ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.contains(QStringLiteral("to sheet \"%1\" of").arg(c.OutputSheet)))
+            << o.Err.toStdString();
+        const auto document = OpenDocument(output);
+        EXPECT_EQ(SheetContents(document, c.Sheet), c.Expected);
+        EXPECT_EQ(SheetContents(document, 0 == c.Sheet ? 1 : 0)[0][0], c.Sheet == 0 ? "keep" : "h");
+        if (c.Sheet == 0) {
+            const int x = c.FirstRow + (c.Options.isEmpty() ? 1 : 0);
+            // The input's look, its dates as they showed, its hidden row and its formula.
+            EXPECT_EQ(LookAt(document, QStringLiteral("A%1").arg(x)).section('|', 2), "ff00");
+            EXPECT_EQ(TextAt(document, QStringLiteral("A%1").arg(x + 1)), "2024-03-01");
+            EXPECT_EQ(LookAt(document, "A2").section('|', 0, 0), "Default");
+            EXPECT_EQ(TextAt(document, QStringLiteral("B%1").arg(x)), "x!");
+            EXPECT_EQ(HiddenRowsOf(document, 8), std::vector<int>{x + 1});
+            EXPECT_EQ(TextAt(document, "B2"), "2");
+        }
+        CloseDocument(document);
+        const QJsonObject block =
+            QJsonDocument::fromJson(ReadBytes(report))["inputs"][0]["sheets"][0].toObject();
+        EXPECT_EQ(block["output_sheet"].toString(), c.OutputSheet);
+        EXPECT_EQ(block["first_row"].toInt(), c.FirstRow);
+    }
+}
+
+TEST_F(JoinProgram, AppendRefusesWhatItCannotAddToAndLeavesItAsItWas) {
+    const QString output = folder_.filePath("base.ods");
+    WriteSpreadsheet(output, {{"Data", {{"A1", "h"}, {"A1048575", "next to last"}}}});
+    const QString text = folder_.filePath("text.ods");
+    WriteBytes(text, "no spreadsheet");
+    const QString locked = folder_.filePath("locked.ods");
+    ASSERT_TRUE(QFile::copy(output, locked));
+    WriteBytes(folder_.filePath(".~lock.locked.ods#"), "someone");
+    struct Case {
+        QStringList Arguments;
+        int ExitCode;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {{"--append", "-o", folder_.filePath("none.ods"), a_},
+         JoinExit::BadUsage,
+         "leave out --append to make it"},
+        {{"--to-sheet", "S", "-o", output, a_}, JoinExit::BadUsage, "goes with --append"},
+        {{"--append", "--to-sheet", "a:b", "-o", output, a_}, JoinExit::BadUsage, "none of"},
+        {{"--append", "--layout", "sheets", "-o", output, a_},
+         JoinExit::BadUsage,
+         "--layout sheets"},
+        {{"--append", "-o", folder_.filePath("x.pdf"), a_}, JoinExit::BadUsage, ".pdf"},
+        {{"--append", "-o", locked, a_}, JoinExit::BadUsage, "is open in LibreOffice"},
+        {{"--append", "-o", text, a_}, JoinExit::NothingWritten, "cannot open"},
+        // Its sheet has room for one row below its data.
+        {{"--append", "-o", output, a_}, JoinExit::NothingWritten, "has room for 1 row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const QString target = c.Arguments[c.Arguments.size() - 2];
+        const QByteArray before = QFile::exists(target) ? ReadBytes(target) : QByteArray();
+
+        const Outcome o = Run(c.Arguments);
+
+        EXPECT_EQ(o.ExitCode, c.ExitCode) << o.Err.toStdString();
+        EXPECT_TRUE(o.Err.contains(c.Said)) << o.Err.toStdString();
+        EXPECT_EQ(QFile::exists(target) ? ReadBytes(target) : QByteArray(), before);
+        // OUTPUT is opened before any input is read.
+        if (c.ExitCode == JoinExit::NothingWritten && target == text) {
+            EXPECT_FALSE(o.Err.contains("Processing:")) << o.Err.toStdString();
+        }
+    }
+}
+
 TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
     for (const QString name : {"joined.ods", "joined.xlsx"}) {
         const QString output = folder_.filePath(name);

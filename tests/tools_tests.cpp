@@ -81,6 +81,11 @@ TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
         {"-o", "out.ods", "--source-column=", "a.ods"},
         {"-o", "out.ods", "--sheets", "2,,3", "a.ods"},
         {"-o", "out.ods", "--sheets", "0-2", "a.ods"},
+        {"-o", "out.ods", "--to-sheet", "S", "a.ods"},
+        {"-o", "out.ods", "--append", "--to-sheet", "", "a.ods"},
+        {"-o", "out.ods", "--append", "--to-sheet", "[S]", "a.ods"},
+        {"-o", "out.ods", "--append", "--to-sheet", "'S", "a.ods"},
+        {"-o", "out.ods", "--append", "--layout", "sheets", "a.ods"},
         {"--list"},
     };
     for (const QStringList& arguments : cases) {

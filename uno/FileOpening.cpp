@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <com/sun/star/document/FilterOptionsRequest.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/document/XInteractionFilterOptions.hpp>
@@ -218,8 +219,12 @@ FileOpening::FileOpening(const QString& url, const PropertyValues& arguments,
     if (!path_.isEmpty()) {
         // Inputs are only read: opened read-only, they get no lock file beside them (which an
         // interrupted run would leave behind), open in read-only folders, and open although
-        // someone else's lock file is there.
-        Append(arguments_, "ReadOnly", uno::Any(true));
+        // someone else's lock file is there. A caller that changes the document says so.
+        const bool readOnlyGiven =
+            std::any_of(arguments.begin(), arguments.end(), [](const PropertyValue& argument) {
+                return argument.Name == QLatin1String("ReadOnly");
+            });
+        if (!readOnlyGiven) Append(arguments_, "ReadOnly", uno::Any(true));
         if (const std::optional<TextImport> text = TextImportFor(path_, unmarkedTextEncoding)) {
             // Read as UTF-16 it would lose a character outside the first 65,536 and keep a
             // hidden one after every other.

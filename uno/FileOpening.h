@@ -23,9 +23,10 @@ bool SuiteReadsTextEncoding(const QString& name);
 /// One file to open in the suite: arguments that let its load wait on nobody, and its failure.
 class FileOpening {
 public:
-    /// A text table without a byte-order mark is read in `unmarkedTextEncoding` when it is
-    /// given. Throws FileError for a path too long for the system and for a text table the suite
-    /// cannot read (UTF-32), RunTimeError for a bad argument.
+    /// A local file is opened read-only unless `arguments` say "ReadOnly" themselves. A text
+    /// table without a byte-order mark is read in `unmarkedTextEncoding` when it is given. Throws
+    /// FileError for a path too long for the system and for a text table the suite cannot read
+    /// (UTF-32), RunTimeError for a bad argument.
     FileOpening(const QString& url, const PropertyValues& arguments,
                 const QString& unmarkedTextEncoding = {});
     ~FileOpening();

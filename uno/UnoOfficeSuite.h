@@ -109,6 +109,9 @@ public:
 
     void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
                     const QString& filterOptions) override;
+    SuiteRef OpenToChange(const SuiteRef& desktop, const QString& url) override;
+    RowsAdded AddJoinedRows(const SuiteRef& joined, const SuiteRef& document,
+                            const AddingRows& adding) override;
 
 private:
     template <typename Call>

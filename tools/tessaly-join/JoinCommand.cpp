@@ -15,6 +15,7 @@
 #include "tools/tessaly-join/ConsoleOutput.h"
 #include "tools/tessaly-join/JoinCommandLine.h"
 #include "tools/tessaly-join/JoinRecord.h"
+#include "tools/tessaly-join/OutputAppending.h"
 #include "tools/tessaly-join/OutputFile.h"
 #include "tools/tessaly-join/PrivateSuite.h"
 #include "uno/UnoOfficeSuite.h"
@@ -133,11 +134,33 @@ void NothingWrittenOf(CommandRecord& record, const QString& reason) {
     record.Written.clear();
 }
 
-// Joins the command's files that are there and puts the joined document in place as its
-// output; gives the exit code.
+// Adds the joined rows to the copy of OUTPUT, and the record's blocks go where they landed;
+// gives why nothing is to be written, or nothing, with the line that tells where they went.
+QString AddTo(OfficeSuite& suite, DocumentStore& store, const SuiteRef& joined,
+              const JoinArguments& job, const OutputToAddTo& addTo, CommandRecord& record,
+              QString& addedLine) {
+    const SuiteRef sheet = suite.getByIndex(suite.Sheets(joined), 0);
+    const RowsAdded added = store.AddJoinedRows(
+        joined, addTo.Document(),
+        {.Sheet = job.ToSheet,
+         .HeaderRows = job.Shaping.HeaderRows,
+         .MaxRows = job.Format.MaxRows,
+         .MaxColumns = job.Format.MaxColumns,
+         .MayCalculate = suite.FindFormula(sheet, FormulasReachingOut).isEmpty()});
+    if (!added.Added) return NotAddedReason(added, job.Output);
+    if (const QString changed = addTo.ChangedSince(); !changed.isEmpty()) return changed;
+    MoveBlocksTo(record, added);
+    addedLine = QStringLiteral("tessaly-join: added %1 to sheet \"%2\" of %3, from row %4")
+                    .arg(Counted(added.Rows, "row", "rows"), added.Sheet, ShellQuoted(job.Output),
+                         WithThousands(qint64(added.Row) + 1));
+    return {};
+}
+
+// Joins the command's files that are there and puts the joined document (or OUTPUT with the
+// joined rows added) in place as its output; gives the exit code.
 int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& job,
-                const RunFiles& runFiles, CommandRecord& record, OutputGate* gate, QTextStream& out,
-                QTextStream& err) {
+                const RunFiles& runFiles, CommandRecord& record, OutputToAddTo* addTo,
+                OutputGate* gate, QTextStream& out, QTextStream& err) {
     QStringList paths;
     for (const std::size_t index : runFiles) paths << record.Files[index].Path;
     const bool someMissing = runFiles.size() < record.Files.size();
@@ -154,9 +177,19 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& j
     TakeOutcomes(result, runFiles, record);
 
     QString notWritten = NotToSave(suite, result, job);
+    QString addedLine;
+    if (notWritten.isEmpty() && addTo) {
+        try {
+            notWritten = AddTo(suite, store, result.TargetDocument, job, *addTo, record, addedLine);
+        } catch (const RunTimeError& e) {
+            notWritten = QStringLiteral("could not add the joined rows to %1: %2")
+                             .arg(ShellQuoted(job.Output), e.Description());
+        }
+    }
     if (notWritten.isEmpty()) {
         try {
-            SaveOutput(store, result.TargetDocument, job.Format, job.Output, gate);
+            SaveOutput(store, addTo ? addTo->Document() : result.TargetDocument, job.Format,
+                       job.Output, gate);
             record.Written = job.Output;
         } catch (const RunTimeError& e) {
             notWritten = QStringLiteral("could not save %1: %2")
@@ -167,6 +200,7 @@ int JoinAndSave(OfficeSuite& suite, DocumentStore& store, const JoinArguments& j
     if (result.TargetDocument && !result.Ended) CloseJoined(suite, result.TargetDocument);
     if (!notWritten.isEmpty()) NothingWrittenOf(record, notWritten);
     err << SummaryLine(TotalsOf(record)) << '\n';
+    if (notWritten.isEmpty() && !addedLine.isEmpty() && !job.Quiet) err << addedLine << '\n';
     if (notWritten.isEmpty()) {
         if (job.Report != QLatin1String("-")) {
             out << ShellQuoted(job.Output) << "\n";
@@ -230,8 +264,23 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate,
                 QStringLiteral("cannot reach LibreOffice: %1").arg(e.Description()));
         return JoinExit::NothingWritten;
     }
+    // OUTPUT is opened before any input: a file that cannot take the rows fails the run at once.
+    std::unique_ptr<OutputToAddTo> addTo;
+    if (job.Append) {
+        try {
+            addTo = std::make_unique<OutputToAddTo>(suite, suite, job.Output);
+        } catch (const RunTimeError& e) {
+            err << "tessaly-join: " << e.Description() << "; nothing was written, "
+                << ShellQuoted(job.Output) << " is left as it was\n";
+            FailAll(record, runFiles, QStringLiteral("not joined: %1").arg(e.Description()));
+            session->Shutdown();
+            return JoinExit::NothingWritten;
+        }
+    }
     TellWithoutSheetMover(suite, job, err);
-    const int exitCode = JoinAndSave(suite, suite, job, runFiles, record, gate, out, err);
+    const int exitCode =
+        JoinAndSave(suite, suite, job, runFiles, record, addTo.get(), gate, out, err);
+    addTo.reset();
     session->Shutdown();
     return exitCode;
 }

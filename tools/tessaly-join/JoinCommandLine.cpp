@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "tools/tessaly-join/OutputAppending.h"
 #include "uno/FileOpening.h"
 
 namespace tessaly {
@@ -60,6 +61,13 @@ QString JoinUsage() {
         "                         the first sheet) or sheets (each sheet in a sheet of its own,\n"
         "                         named after its file, and its sheet when the file gives\n"
         "                         several; not with --header-rows, --match-columns or .csv)\n"
+        "      --append           add the joined rows below the data of the first sheet of\n"
+        "                         the existing OUTPUT, keeping its other sheets, styles and\n"
+        "                         formulas; with --header-rows, a sheet that holds rows\n"
+        "                         already keeps its own header. OUTPUT is replaced in one\n"
+        "                         step once the rows are in, and left as it was otherwise\n"
+        "      --to-sheet NAME    with --append: add to the sheet NAME (case ignored),\n"
+        "                         made last when OUTPUT has none\n"
         "      --encoding NAME    the character set of text tables (.csv, .tsv, .tab) without a\n"
         "                         byte-order mark, such as windows-1251 or UTF-16LE (default:\n"
         "                         UTF-8 where the bytes are, else the locale's or Windows-1252)\n"
@@ -115,6 +123,8 @@ const OptionSpec Options[] = {
     {0, "source-column", ValueKind::OnlyAfterEquals, "file"},
     {0, "values-only", ValueKind::None},
     {0, "layout", ValueKind::Required},
+    {0, "append", ValueKind::None},
+    {0, "to-sheet", ValueKind::Required},
     {0, "encoding", ValueKind::Required},
     {0, "sort", ValueKind::Required},
     {0, "list", ValueKind::None},
@@ -210,6 +220,17 @@ std::optional<int> RowCount(const QString& text) {
     const qint64 count = text.toLongLong(&ok);
     if (!digits.match(text).hasMatch() || !ok || count > SheetRows) return std::nullopt;
     return int(count);
+}
+
+// What the suite refuses in a sheet's name; empty for a name it takes.
+QString BadSheetName(const QString& name) {
+    if (name.trimmed().isEmpty()) return QStringLiteral("a sheet needs a name");
+    static const QRegularExpression refused(QStringLiteral("[\\[\\]*?:/\\\\]"));
+    if (refused.match(name).hasMatch())
+        return QStringLiteral("a sheet's name holds none of [ ] * ? : / \\");
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return QStringLiteral("a sheet's name neither starts nor ends with '");
+    return {};
 }
 
 }  // namespace
@@ -329,6 +350,17 @@ JoinArguments ParseJoinArguments(const QStringList& arguments, QIODevice* standa
                 QStringLiteral("--layout sheets keeps every sheet's header: --header-rows "
                                "and --match-columns do not go with it"));
     }
+    parsed.Append = words.Has("append");
+    if (words.Has("to-sheet")) {
+        if (!parsed.Append) return fail(QStringLiteral("--to-sheet goes with --append"));
+        parsed.ToSheet = words.Value("to-sheet");
+        if (const QString bad = BadSheetName(parsed.ToSheet); !bad.isEmpty())
+            return fail(QStringLiteral("--to-sheet: %1").arg(bad));
+    }
+    // Each block in a sheet of its own makes new sheets; adding goes below one sheet's data.
+    if (parsed.Append && shaping.SheetPerBlock)
+        return fail(
+            QStringLiteral("--append adds to one sheet: --layout sheets does not go with it"));
     if (words.Has("encoding")) {
         parsed.TextEncoding = words.Value("encoding");
         if (!SuiteReadsTextEncoding(parsed.TextEncoding))
@@ -404,6 +436,23 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
         return QStringLiteral(
             "a .csv file holds one sheet: --layout sheets needs .ods, .fods, "
             ".xlsx or .xls");
+    }
+    if (arguments.Append) {
+        const QString extension = QFileInfo(output).suffix().toLower();
+        if (extension == QLatin1String("pdf")) {
+            return QStringLiteral(
+                "LibreOffice cannot add to a .pdf file: --append needs .ods, .fods, .xlsx, "
+                ".xls or .csv");
+        }
+        if (extension == QLatin1String("csv") && !arguments.ToSheet.isEmpty())
+            return QStringLiteral("a .csv file holds one sheet: --to-sheet does not go with it");
+        // Longer names are cut short in these formats.
+        if ((extension == QLatin1String("xlsx") || extension == QLatin1String("xls")) &&
+            arguments.ToSheet.size() > 31) {
+            return QStringLiteral("--to-sheet: a .%1 file keeps 31 characters of a sheet's name")
+                .arg(extension);
+        }
+        if (const QString refused = NotToAddTo(output); !refused.isEmpty()) return refused;
     }
     arguments.Files = ExpandInputs(arguments.Inputs, arguments.Filter, report, arguments.Order,
                                    &arguments.LeftOut);

@@ -36,8 +36,10 @@ struct JoinArguments {
     ShapingOptions Shaping;
     // The character set of text tables without a byte-order mark; empty to tell from the bytes.
     QString TextEncoding;
-    QString Report;  // where the JSON report goes, absolute; empty for none
-    QString Error;   // set when the command line is unusable
+    QString Report;       // where the JSON report goes, absolute; empty for none
+    bool Append = false;  // add the joined rows to the existing OUTPUT
+    QString ToSheet;      // the sheet of OUTPUT they go to; empty for its first sheet
+    QString Error;        // set when the command line is unusable
 
     // Once checked:
     QStringList Files;    // the files to join: the inputs, each folder replaced by its files
