@@ -11,7 +11,7 @@ namespace tessaly {
 /// they were not added.
 struct RowsAdded {
     /// The name of the sheet they go to, and the 0-based row the first of them goes to.
-    QString Sheet;
+    QString Sheet = {};
     std::int32_t Row = 0;
     /// The rows at the top of the joined sheet that were left out: its header, which the
     /// sheet had already.
@@ -21,8 +21,13 @@ struct RowsAdded {
     std::int64_t Rows = 0;
     std::int64_t Columns = 0;
     std::int64_t Room = 0;
-    /// False when nothing was added: no row was left, or they do not fit (as the file's format
-    /// holds them too).
+    /// When the sheet holds rows already: the joined sheet's header and the sheet's own, as
+    /// read ("Month, Units"), when they differ, case and spaces aside; the rows are then not
+    /// added under a header that says other than theirs.
+    QString JoinedHeader = {};
+    QString SheetHeader = {};
+    /// False when nothing was added: the headers differ, no row was left, or they do not fit
+    /// (as the file's format holds them too).
     bool Added = false;
 };
 
@@ -30,7 +35,7 @@ struct RowsAdded {
 struct AddingRows {
     /// The sheet they go to, case ignored; the first sheet when empty. Made, last, when the
     /// document has no sheet of that name.
-    QString Sheet;
+    QString Sheet = {};
     /// The rows at the top of the joined sheet that are its header, left out when the sheet
     /// they go to holds rows already.
     std::int32_t HeaderRows = 0;

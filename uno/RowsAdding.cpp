@@ -69,6 +69,21 @@ sal_Int32 RowCount(const uno::Reference<sheet::XSpreadsheet>& sheet) {
         ->getCount();
 }
 
+// The shown texts of the sheet's first `rows` rows up to `lastColumn`, as a user reads a header:
+// "Month, Units", rows apart by "; ", spaces around a text and empty cells at the end left out.
+QString HeaderOf(const uno::Reference<sheet::XSpreadsheet>& sheet, sal_Int32 rows,
+                 sal_Int32 lastColumn) {
+    QStringList lines;
+    for (QStringList row : shaping::CellTexts(
+             Wrap(sheet),
+             {.StartColumn = 0, .StartRow = 0, .EndColumn = lastColumn, .EndRow = rows - 1})) {
+        for (QString& text : row) text = text.trimmed();
+        while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
+        lines << row.join(QStringLiteral(", "));
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
 }  // namespace
 
 SuiteRef UnoOfficeSuite::OpenToChange(const SuiteRef& desktop, const QString& url) {
@@ -108,7 +123,17 @@ RowsAdded UnoOfficeSuite::AddJoinedRows(const SuiteRef& joined, const SuiteRef& 
         const uno::Reference<sheet::XSpreadsheet> joinedSheet = SheetAt(source->getSheets(), 0);
         // The sheet's own header is at its top already.
         if (added.Row > 0 && adding.HeaderRows > 0) {
-            const sal_Int32 rows = sheetareas::UsedArea(joinedSheet).EndRow + 1;
+            const table::CellRangeAddress joinedArea = sheetareas::UsedArea(joinedSheet);
+            const sal_Int32 rows = joinedArea.EndRow + 1;
+            const sal_Int32 lastColumn =
+                std::max(joinedArea.EndColumn, sheetareas::UsedArea(destination).EndColumn);
+            const QString joinedHeader = HeaderOf(joinedSheet, adding.HeaderRows, lastColumn);
+            const QString sheetHeader = HeaderOf(destination, adding.HeaderRows, lastColumn);
+            if (joinedHeader.compare(sheetHeader, Qt::CaseInsensitive) != 0) {
+                added.JoinedHeader = joinedHeader;
+                added.SheetHeader = sheetHeader;
+                return added;
+            }
             added.HeaderRowsLeftOut = std::min(adding.HeaderRows, rows);
             if (added.HeaderRowsLeftOut == rows) return added;
             uno::Reference<table::XColumnRowRange>(joinedSheet, uno::UNO_QUERY_THROW)

@@ -102,6 +102,12 @@ QString OutputToAddTo::ChangedSince() const {
 QString NotAddedReason(const RowsAdded& added, const QString& output) {
     const QString sheet =
         QStringLiteral("sheet \"%1\" of %2").arg(added.Sheet, ShellQuoted(output));
+    if (!added.JoinedHeader.isEmpty() || !added.SheetHeader.isEmpty()) {
+        return QStringLiteral(
+                   "the joined header \"%1\" is not the header of %2 (\"%3\"), and its rows "
+                   "would go under columns that say otherwise")
+            .arg(added.JoinedHeader, sheet, added.SheetHeader);
+    }
     if (added.Rows == 0) {
         return QStringLiteral("the joined sheet holds no row below its header to add to %1")
             .arg(sheet);
