@@ -55,6 +55,13 @@ struct ShapingOptions {
     /// Each block in a sheet of its own, named after its file (and its sheet, when its file
     /// gave several), in join order, instead of one stack.
     bool SheetPerBlock = false;
+    /// Once a sheet of the output is full, the join goes on at the top of a new sheet after
+    /// it, so that every block is kept, in order; each sheet is shaped as if it were the only
+    /// one (its first block keeps its header).
+    bool OverflowToNextSheet = false;
+    /// With OverflowToNextSheet: the rows a sheet of the output holds when its format holds
+    /// fewer than the suite's sheets; 0 for as many.
+    std::int32_t RowsPerSheet = 0;
 
     bool ShapesBlocks() const {
         return SkipRows > 0 || HeaderRows > 0 || SourceColumn != Source::None || ValuesOnly ||
