@@ -81,6 +81,9 @@ TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
         {"-o", "out.ods", "--source-column=", "a.ods"},
         {"-o", "out.ods", "--sheets", "2,,3", "a.ods"},
         {"-o", "out.ods", "--sheets", "0-2", "a.ods"},
+        {"-o", "out.ods", "--overflow", "stop", "a.ods"},
+        {"-o", "out.ods", "--overflow", "next-sheet", "--layout", "sheets", "a.ods"},
+        {"-o", "out.csv", "--overflow", "next-sheet", "a.ods"},
         {"--list"},
     };
     for (const QStringList& arguments : cases) {
@@ -148,6 +151,7 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
          [](const JoinArguments& a) {
              EXPECT_TRUE(a.Shaping.Sheets.TakesAll());
              EXPECT_FALSE(a.Shaping.ShapesBlocks());
+             EXPECT_FALSE(a.Shaping.OverflowToNextSheet);
              EXPECT_EQ(a.Order, FolderOrder::Scan);
              EXPECT_TRUE(a.Report.isEmpty());
              EXPECT_FALSE(a.List || a.Quiet || a.Verbose);
@@ -167,6 +171,8 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
              EXPECT_TRUE(a.Shaping.Sheets.Takes(6, "North, South"));
              EXPECT_FALSE(a.Shaping.Sheets.Takes(2, "North"));
          }},
+        {{"-o", "/o.xlsx", "--overflow=next-sheet", "--header-rows", "1", "/a.ods"},
+         [](const JoinArguments& a) { EXPECT_TRUE(a.Shaping.OverflowToNextSheet); }},
         // Listing needs no output.
         {{"--list", "--sort=mtime", "/in"},
          [](const JoinArguments& a) {
