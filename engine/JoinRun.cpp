@@ -400,13 +400,14 @@ void JoinRun::Finish(RunState& run) {
         steps.Step(ShapeStep, [&] {
             try {
                 const std::vector<SuiteRef> sheets = run.OutputSheets(suite_);
-                // Each sheet is shaped as if it were the only one: its first block keeps its
-                // header.
+                // Each sheet is shaped as if it were the only one (its first block keeps its
+                // header), but for its matched columns, which follow those of the sheet before.
+                MatchedColumns columns;
                 result.Blocks = EachSheet(std::move(placed), outputSheets,
                                           [&](std::size_t sheet, std::vector<PlacedBlock> blocks) {
                                               return ShapeJoinedSheet(
                                                   suite_, sheets.at(sheet), std::move(blocks),
-                                                  *options_.Shaping, &lostReferences);
+                                                  *options_.Shaping, &lostReferences, &columns);
                                           });
             } catch (const RunTimeError& e) {
                 result.ShapingFailure = ReasonOf(e);

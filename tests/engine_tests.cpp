@@ -1010,6 +1010,39 @@ TEST(ShapeJoinedSheet, DropsTitlesFromEveryBlockAndHeadersFromAllButTheFirstWith
     EXPECT_EQ(shaped[1].Rows, 2);
 }
 
+TEST(ShapeJoinedSheet, MatchedColumnsOfANextSheetFollowThoseOfTheSheetBefore) {
+    QStringList log;
+    FakeOfficeSuite suite(log);
+    // The sheet before matched Item and Price; this one's first block has them the other way
+    // round, and its next block brings Region.
+    suite.TargetTexts = {{0, {"Price", "Item"}}, {2, {"Item", "Region"}}};
+    const SuiteRef sheet = std::make_shared<SuiteObject>();
+    ShapingOptions shaping;
+    shaping.HeaderRows = 1;
+    shaping.MatchColumns = true;
+    MatchedColumns columns{{"item", "price"}, {{"Item"}, {"Price"}}};
+
+    const std::vector<PlacedBlock> shaped = ShapeJoinedSheet(
+        suite, sheet, {{1, "/d/a.ods", "A", 0, 2, 2}, {2, "/d/b.ods", "B", 2, 2, 2}}, shaping,
+        nullptr, &columns);
+
+    EXPECT_EQ(
+        log.filter(QRegularExpression("^(moveRange|FillText|RemoveRows)")),
+        (QStringList{"RemoveRows(null, 2, 1)",
+                     // The first block's columns go under those of the sheet before,
+                     "moveRange(null, C0R0:C1R1 to C3R0)", "moveRange(null, C3R0:C3R1 to C1R0)",
+                     "moveRange(null, C4R0:C4R1 to C0R0)",
+                     // as the next block's do,
+                     "moveRange(null, C0R2:C1R2 to C3R2)", "moveRange(null, C3R2:C3R2 to C0R2)",
+                     "moveRange(null, C4R2:C4R2 to C2R2)",
+                     // and the header of the sheet names the column it brought.
+                     "FillText(null, C2, R0:R0, Region)"}));
+    ASSERT_EQ(shaped.size(), 2u);
+    EXPECT_EQ(shaped[0].Columns, 3);
+    EXPECT_EQ(shaped[1].Columns, 3);
+    EXPECT_EQ(columns.Keys, (QStringList{"item", "price", "region"}));
+}
+
 TEST(ShapeJoinedSheet, TellsInWordsWhenASheetHasNoColumnLeftForWhatItAdds) {
     QStringList all;
     for (int c = 0; c < 16384; ++c) all << QStringLiteral("h%1").arg(c);
