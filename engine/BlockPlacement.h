@@ -21,6 +21,9 @@ struct Place {
     /// and nowhere once a block has filled the sheet to its last row, below which the cursor
     /// cannot step.
     bool Full = false;
+    /// When the blocks that do not fit go on in a next sheet: a block that does not fit ends
+    /// this sheet, so that no later block goes above it and it can lead the next one.
+    bool InOrder = false;
 };
 
 enum class Outcome { Pasted, DoesNotFit, SheetFull };
@@ -47,6 +50,20 @@ inline Decision Decide(const Place& place, std::int64_t rows, std::int32_t rowCo
         decision.Result = Outcome::DoesNotFit;
     }
     return decision;
+}
+
+/// The rows a sheet takes: the suite's sheet's, or fewer where the output's format holds fewer
+/// (`limit`, 0 for none).
+inline std::int32_t RowsTaken(std::int32_t sheetRows, std::int32_t limit) {
+    return limit > 0 ? std::min(sheetRows, limit) : sheetRows;
+}
+
+/// The place once a block of `rows` rows was left out as `decision` said: in order, one that
+/// would fit an empty sheet fills this one; one that would fit none is left out wherever it goes.
+inline void AfterLeftOut(Place& place, const Decision& decision, std::int64_t rows,
+                         std::int32_t rowCount) {
+    if (place.InOrder && decision.Result == Outcome::DoesNotFit && rows <= rowCount)
+        place.Full = true;
 }
 
 /// The place once a block has been pasted as `decision` said: full when it reached the last

@@ -20,8 +20,9 @@ struct PlacedBlock {
     std::int32_t Row = 0;
     std::int32_t Rows = 0;
     std::int32_t Columns = 0;
-    /// The sheet of the output it lies in, when each block has a sheet of its own; empty when
-    /// the blocks are stacked in the first sheet.
+    /// The sheet of the output it lies in (Row counts in that sheet), when each block has a
+    /// sheet of its own or the blocks go on in next sheets once a sheet is full; empty when the
+    /// blocks are stacked in the first sheet alone.
     QString OutputSheet = {};
 };
 

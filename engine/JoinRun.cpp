@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -21,7 +23,7 @@ enum Step : int {
     DesktopStep = 106,
     TargetDocumentStep = 108,
     DispatcherStep = 110,
-    FrameStep = 112,  // and taking the sheet mover
+    FrameStep = 112,  // and taking the sheet mover, and next sheets for what does not fit
     ListNotEmptyStep = 114,
     CountStep = 116,
     PathStep = 118,
@@ -34,6 +36,7 @@ enum Step : int {
     ShapeStep = 130,
     CalculationStep = 131,
     Sheet2Step = 132,
+    SheetOrderStep = 133,
     Sheet3Step = 134,
     PointerStep = 136,
     ProgressResetStep = 138,
@@ -97,9 +100,42 @@ struct JoinRun::RunState {
         return joinedSheet_;
     }
 
+    /// The sheets of the output the blocks lie in, in order, once they are ordered: the first
+    /// sheet alone unless the blocks went on in next sheets.
+    std::vector<SuiteRef> OutputSheets(OfficeSuite& suite) {
+        std::vector<SuiteRef> sheets{JoinedSheet(suite)};
+        for (qsizetype i = 1; i < Appender->OutputSheets().size(); ++i)
+            sheets.push_back(suite.getByIndex(suite.Sheets(Target.Document), std::int32_t(i)));
+        return sheets;
+    }
+
 private:
     SuiteRef joinedSheet_;
 };
+
+namespace {
+
+// Each sheet's blocks on their own, in order, as `shape` makes them, given the sheet's position
+// among the sheets the blocks went to (the first when they went to one).
+std::vector<PlacedBlock> EachSheet(
+    std::vector<PlacedBlock> blocks, const QStringList& sheets,
+    const std::function<std::vector<PlacedBlock>(std::size_t, std::vector<PlacedBlock>)>& shape) {
+    std::vector<PlacedBlock> shaped;
+    for (auto first = blocks.begin(); first != blocks.end();) {
+        const auto end = std::find_if(first, blocks.end(), [&](const PlacedBlock& b) {
+            return b.OutputSheet != first->OutputSheet;
+        });
+        const auto sheet = std::size_t(std::max<qsizetype>(sheets.indexOf(first->OutputSheet), 0));
+        const std::vector<PlacedBlock> part = shape(
+            sheet,
+            std::vector<PlacedBlock>(std::make_move_iterator(first), std::make_move_iterator(end)));
+        shaped.insert(shaped.end(), part.begin(), part.end());
+        first = end;
+    }
+    return shaped;
+}
+
+}  // namespace
 
 // Each block into a sheet of its own, named after its file (and sheet), at A1.
 void SplitIntoSheets(OfficeSuite& suite, const SuiteRef& document,
@@ -149,8 +185,11 @@ JoinRun::JoinRun(OfficeSuite& suite, JoinWindow& window, ErrorReport& report, Jo
 const QString FormulasReachingOut =
     QStringLiteral("WEBSERVICE\\s*\\(|'(?!file:)[a-z][a-z0-9+.-]*://");
 
-QString JoinRun::RestoreCalculation(const SuiteRef& targetDocument, const SuiteRef& sheet) {
-    const QString reachingOut = suite_.FindFormula(sheet, FormulasReachingOut);
+QString JoinRun::RestoreCalculation(const SuiteRef& targetDocument,
+                                    const std::vector<SuiteRef>& sheets) {
+    QString reachingOut;
+    for (std::size_t i = 0; i < sheets.size() && reachingOut.isEmpty(); ++i)
+        reachingOut = suite_.FindFormula(sheets[i], FormulasReachingOut);
     if (!reachingOut.isEmpty()) {
         return QStringLiteral(
                    "The joined document holds formulas that fetch data from other computers, such "
@@ -346,6 +385,10 @@ void JoinRun::JoinFiles(RunState& run) {
 void JoinRun::Finish(RunState& run) {
     GuardedSteps& steps = run.Steps;
     JoinResult& result = run.Result;
+    const QStringList outputSheets = run.Appender->OutputSheets();
+    // The sheets the blocks went on in read in the order they were filled.
+    if (!result.Ended && outputSheets.size() > 1)
+        steps.Step(SheetOrderStep, [&] { run.Appender->OrderOutputSheets(); });
     // The columns as wide as they were in the blocks, before shaping moves any.
     if (!result.Ended) steps.Step(ColumnWidthStep, [&] { run.Appender->ApplyColumnWidths(); });
     std::vector<PlacedBlock> placed;
@@ -356,8 +399,16 @@ void JoinRun::Finish(RunState& run) {
     if (!result.Ended && options_.Shaping && options_.Shaping->ShapesBlocks()) {
         steps.Step(ShapeStep, [&] {
             try {
-                result.Blocks = ShapeJoinedSheet(suite_, run.JoinedSheet(suite_), std::move(placed),
-                                                 *options_.Shaping, &lostReferences);
+                const std::vector<SuiteRef> sheets = run.OutputSheets(suite_);
+                // Each sheet is shaped as if it were the only one (its first block keeps its
+                // header), but for its matched columns, which follow those of the sheet before.
+                MatchedColumns columns;
+                result.Blocks = EachSheet(std::move(placed), outputSheets,
+                                          [&](std::size_t sheet, std::vector<PlacedBlock> blocks) {
+                                              return ShapeJoinedSheet(
+                                                  suite_, sheets.at(sheet), std::move(blocks),
+                                                  *options_.Shaping, &lostReferences, &columns);
+                                          });
             } catch (const RunTimeError& e) {
                 result.ShapingFailure = ReasonOf(e);
                 throw;
@@ -367,7 +418,9 @@ void JoinRun::Finish(RunState& run) {
             }
         });
     } else {
-        result.Blocks = CoveredBlocks(std::move(placed));
+        result.Blocks = EachSheet(
+            std::move(placed), outputSheets,
+            [](std::size_t, std::vector<PlacedBlock> b) { return CoveredBlocks(std::move(b)); });
     }
     // A formula that named a dropped row is the sheet's to tell.
     for (const auto& [block, count] : lostReferences) {
@@ -400,15 +453,17 @@ void JoinRun::Finish(RunState& run) {
         if (run.Target.Document) {
             steps.Step(CalculationStep, [&] {
                 run.CalculationNotice =
-                    RestoreCalculation(run.Target.Document, run.JoinedSheet(suite_));
+                    RestoreCalculation(run.Target.Document, run.OutputSheets(suite_));
             });
         }
         // A new document of the suite the join was first written for had three sheets; ours
-        // have one, and removing the others then fails without a word, as it may.
-        steps.Step(Sheet2Step,
-                   [&] { RemoveSheet(suite_, run.Target.Document, QStringLiteral("Sheet2")); });
-        steps.Step(Sheet3Step,
-                   [&] { RemoveSheet(suite_, run.Target.Document, QStringLiteral("Sheet3")); });
+        // have one, and removing the others then fails without a word, as it may. A sheet the
+        // blocks went on in is no spare one, whatever its name.
+        for (const auto& [step, spare] : {std::pair{Sheet2Step, QStringLiteral("Sheet2")},
+                                          std::pair{Sheet3Step, QStringLiteral("Sheet3")}}) {
+            if (!outputSheets.contains(spare))
+                steps.Step(step, [&] { RemoveSheet(suite_, run.Target.Document, spare); });
+        }
         // Split last: calculation was restored after looking at every formula in one sheet,
         // and no sheet of a block is taken for a spare one.
         if (options_.Shaping && options_.Shaping->SheetPerBlock && !result.Blocks.empty() &&
@@ -480,6 +535,10 @@ JoinResult JoinRun::Run() {
         options_.Shaping ? std::optional<SheetSelection>(options_.Shaping->Sheets) : std::nullopt);
     if (options_.UseSheetMover && run.Target.Frame)
         run.Steps.Step(FrameStep, [&] { run.Appender->UseSheetMover(); });
+    if (options_.Shaping && options_.Shaping->OverflowToNextSheet && run.Target.Document) {
+        run.Steps.Step(FrameStep,
+                       [&] { run.Appender->OverflowToNextSheet(options_.Shaping->RowsPerSheet); });
+    }
 
     if (run.Steps.Test(ListNotEmptyStep, [&] { return window_.ListCount() >= 1; })) {
         JoinFiles(run);
@@ -487,7 +546,7 @@ JoinResult JoinRun::Run() {
     } else {
         if (run.Target.Document) {
             run.Steps.Step(CalculationStep, [&] {
-                RestoreCalculation(run.Target.Document, run.JoinedSheet(suite_));
+                RestoreCalculation(run.Target.Document, {run.JoinedSheet(suite_)});
             });
         }
         GiveBackTargetWindow(run);

@@ -57,13 +57,13 @@ private:
     void JoinFiles(RunState& run);
     /// The turn of the file at position `i` of `end`; what became of it goes into the result.
     void JoinFile(RunState& run, int i, int end);
-    /// Shapes the joined sheet, turns calculation back on, removes the spare sheets, puts the
-    /// window back and closes with a notice.
+    /// Shapes the joined sheet (each sheet of the output), turns calculation back on, removes
+    /// the spare sheets, puts the window back and closes with a notice.
     void Finish(RunState& run);
 
     /// Turns the joined document's recalculation back on, unless a formula in it would fetch
     /// from another computer; returns what the user must be told then.
-    QString RestoreCalculation(const SuiteRef& targetDocument, const SuiteRef& sheet);
+    QString RestoreCalculation(const SuiteRef& targetDocument, const std::vector<SuiteRef>& sheets);
     /// The one report of a run that cannot go on, naming the files from position `i` on;
     /// `notJoined` gets the outcomes of those after position `i`.
     QString EndingReport(const RunEndingError& e, const QStringList& paths, int i,

@@ -234,19 +234,44 @@ int NthPosition(const QStringList& keys, const QString& key, int n) {
     return -1;
 }
 
+// A column's header cells from the top, as a block's header rows hold them.
+QStringList ColumnTexts(const HeaderCells& rows, int column) {
+    QStringList cells;
+    for (const QStringList& row : rows) cells << (column < row.size() ? row.at(column) : QString());
+    return cells;
+}
+
+void FillHeader(OfficeSuite& suite, const SuiteRef& sheet, int column, std::int32_t top,
+                const QStringList& cells) {
+    for (qsizetype r = 0; r < cells.size(); ++r) {
+        if (!cells.at(r).isEmpty())
+            suite.FillText(sheet, column, top + std::int32_t(r), top + std::int32_t(r),
+                           cells.at(r));
+    }
+}
+
 // Each later block's columns go under the first block's columns of the same header, a header
 // that repeats by order of occurrence (the second "Value" under the second "Value"); a header
 // not seen before adds a column at the right, its header cells taken from the block that
-// brought it.
+// brought it. Columns that an earlier sheet matched stand first, and the sheet's first block is
+// matched to them as well.
 void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock>& blocks,
-                  std::size_t first, const std::vector<BlockHeader>& headers) {
+                  std::size_t first, const std::vector<BlockHeader>& headers,
+                  MatchedColumns& matched) {
     PlacedBlock& master = blocks[first];
-    QStringList masterKeys = KeysOf(headers[first].Keys, master.Columns);
+    const bool carried = !matched.Keys.isEmpty();
+    if (!carried) {
+        matched.Keys = KeysOf(headers[first].Keys, master.Columns);
+        matched.Texts.clear();
+        for (int c = 0; c < master.Columns; ++c)
+            matched.Texts.push_back(ColumnTexts(headers[first].Texts, c));
+    }
+    QStringList& masterKeys = matched.Keys;
+    const std::size_t from = carried ? first : first + 1;
     std::vector<std::vector<int>> targets(blocks.size());
     int widest = master.Columns;
-    for (std::size_t i = first + 1; i < blocks.size(); ++i) {
+    for (std::size_t i = from; i < blocks.size(); ++i) {
         const QStringList keys = KeysOf(headers[i].Keys, blocks[i].Columns);
-        const HeaderCells& texts = headers[i].Texts;
         std::map<QString, int> occurrences;
         for (int c = 0; c < blocks[i].Columns; ++c) {
             int target = NthPosition(masterKeys, keys.at(c), occurrences[keys.at(c)]++);
@@ -258,22 +283,18 @@ void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedB
                         "name more different columns than the 16,384 of a sheet"));
                 }
                 masterKeys << keys.at(c);
-                for (std::size_t r = 0; r < texts.size(); ++r) {
-                    const QString text = c < texts[r].size() ? texts[r].at(c) : QString();
-                    if (!text.isEmpty())
-                        suite.FillText(sheet, target, master.Row + int(r), master.Row + int(r),
-                                       text);
-                }
+                matched.Texts.push_back(ColumnTexts(headers[i].Texts, c));
+                // Right of every block: no block moves over it.
+                if (!carried) FillHeader(suite, sheet, target, master.Row, matched.Texts.back());
             }
             targets[i].push_back(target);
         }
         widest = std::max(widest, blocks[i].Columns);
     }
-    master.Columns = int(masterKeys.size());
     // Blocks are moved through columns right of everything, so that no column of a block lands
     // on one of its own that has not moved yet.
     const int spare = std::max<int>(widest, int(masterKeys.size()));
-    for (std::size_t i = first + 1; i < blocks.size(); ++i) {
+    for (std::size_t i = from; i < blocks.size(); ++i) {
         PlacedBlock& b = blocks[i];
         const std::vector<int>& to = targets[i];
         bool inPlace = true;
@@ -286,6 +307,16 @@ void MatchColumns(OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedB
                                 b.Row);
         }
         if (!to.empty()) b.Columns = *std::max_element(to.begin(), to.end()) + 1;
+    }
+    master.Columns = int(masterKeys.size());
+    if (!carried) return;
+    // The sheet's header names every column, also those its first block did not bring itself,
+    // once that block has moved.
+    const std::vector<int>& own = targets[first];
+    for (int c = 0; c < int(masterKeys.size()); ++c) {
+        if (std::find(own.begin(), own.end(), c) == own.end())
+            FillHeader(suite, sheet, c, master.Row,
+                       matched.Texts[std::size_t(c)].mid(0, std::max(master.Rows, 0)));
     }
 }
 
@@ -318,9 +349,11 @@ void AddSourceColumn(OfficeSuite& suite, const SuiteRef& sheet, std::vector<Plac
 
 }  // namespace
 
-std::vector<PlacedBlock> ShapeJoinedSheet(
-    OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock> placed,
-    const ShapingOptions& options, std::vector<std::pair<PlacedBlock, int>>* lostReferences) {
+std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
+                                          std::vector<PlacedBlock> placed,
+                                          const ShapingOptions& options,
+                                          std::vector<std::pair<PlacedBlock, int>>* lostReferences,
+                                          MatchedColumns* columns) {
     std::vector<PlacedBlock> blocks = CoveredBlocks(std::move(placed));
     const std::size_t first = FirstWithRows(blocks, options.SkipRows);
     const bool matching = options.MatchColumns && options.HeaderRows > 0;
@@ -350,7 +383,10 @@ std::vector<PlacedBlock> ShapeJoinedSheet(
             if (newly > 0) lostReferences->emplace_back(now, newly);
         }
     }
-    if (matching && first < blocks.size()) MatchColumns(suite, sheet, blocks, first, headers);
+    if (matching && first < blocks.size()) {
+        MatchedColumns ownColumns;
+        MatchColumns(suite, sheet, blocks, first, headers, columns ? *columns : ownColumns);
+    }
     if (options.SourceColumn != ShapingOptions::Source::None)
         AddSourceColumn(suite, sheet, blocks, first, options);
     if (options.ValuesOnly) suite.FormulasToValues(sheet);

@@ -55,6 +55,13 @@ struct ShapingOptions {
     /// Each block in a sheet of its own, named after its file (and its sheet, when its file
     /// gave several), in join order, instead of one stack.
     bool SheetPerBlock = false;
+    /// Once a sheet of the output is full, the join goes on at the top of a new sheet after
+    /// it, so that every block is kept, in order; each sheet is shaped as if it were the only
+    /// one (its first block keeps its header).
+    bool OverflowToNextSheet = false;
+    /// With OverflowToNextSheet: the rows a sheet of the output holds when its format holds
+    /// fewer than the suite's sheets; 0 for as many.
+    std::int32_t RowsPerSheet = 0;
 
     bool ShapesBlocks() const {
         return SkipRows > 0 || HeaderRows > 0 || SourceColumn != Source::None || ValuesOnly ||
@@ -72,14 +79,25 @@ QStringList SheetNamesForBlocks(const std::vector<PlacedBlock>& blocks);
 /// pasted over, is left out.
 std::vector<PlacedBlock> CoveredBlocks(std::vector<PlacedBlock> blocks);
 
+/// The columns that matched headers gave a sheet, in order: each one's key and its header cells
+/// from the top.
+struct MatchedColumns {
+    QStringList Keys;
+    std::vector<QStringList> Texts;
+};
+
 /// Shapes the joined sheet as the options ask, once every block is in; `blocks` are the blocks
 /// as pasted, in order. Returns them as they finally lie. An empty sheet's block, which the next
 /// block was pasted over, is left out; so is a block of which no row is left.
 /// When `lostReferences` is given, it receives each block whose formulas named rows that were
 /// dropped, with how many of its formulas now show #REF! for it.
+/// When `columns` is given, matched columns go as it says (once it says anything; its headers
+/// are written over the sheet's first block) and it receives the sheet's, so that the next
+/// sheet's columns follow this one's.
 std::vector<PlacedBlock> ShapeJoinedSheet(
     OfficeSuite& suite, const SuiteRef& sheet, std::vector<PlacedBlock> blocks,
     const ShapingOptions& options,
-    std::vector<std::pair<PlacedBlock, int>>* lostReferences = nullptr);
+    std::vector<std::pair<PlacedBlock, int>>* lostReferences = nullptr,
+    MatchedColumns* columns = nullptr);
 
 }  // namespace tessaly

@@ -133,7 +133,14 @@ struct JoinedPlace {
     std::int32_t BelowMergedCells = 0;
     /// nowhere once a block has filled the sheet to its last row.
     bool Full = false;
-    /// The joined sheet's number of rows (an answer only).
+    /// A block that does not fit fills the sheet, so that the later blocks follow it on a next
+    /// sheet in order (a block larger than any sheet is left out wherever it goes).
+    bool InOrder = false;
+    /// The rows the joined sheet may take when fewer than its own (a format's limit); 0 for all.
+    std::int32_t RowLimit = 0;
+    /// No earlier file brought blocks: this file's default look becomes the joined document's.
+    bool FirstFile = false;
+    /// The rows the joined sheet takes (an answer only).
     std::int32_t RowCount = 0;
 };
 
@@ -179,6 +186,11 @@ public:
     virtual std::int32_t getCount(const SuiteRef& sheets) = 0;
     virtual SuiteRef getByIndex(const SuiteRef& sheets, std::int32_t index) = 0;
     virtual void removeByName(const SuiteRef& sheets, const QString& name) = 0;
+    /// A new empty sheet called `name`, put at 0-based `position`.
+    virtual void insertNewByName(const SuiteRef& sheets, const QString& name,
+                                 std::int16_t position) = 0;
+    /// Moves the sheet called `name` to 0-based `position`.
+    virtual void moveByName(const SuiteRef& sheets, const QString& name, std::int16_t position) = 0;
     virtual SuiteRef getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left,
                                             std::int32_t top, std::int32_t right,
                                             std::int32_t bottom) = 0;
@@ -330,7 +342,7 @@ public:
     /// whole, into the first sheet of the joined document, starting at `place`: each next block
     /// at the row below the joined sheet's used area, as the joined view's cursor moves would
     /// place it, and never above merged cells pasted before. A block that would run past the
-    /// last row, or that comes once the sheet is full, is left out.
+    /// last row (or `place.RowLimit`), or that comes once the sheet is full, is left out.
     /// `take`, when not empty, holds the 0-based numbers of the sheets to move, in order; the
     /// others are passed over. Then keeps the blocks' formulas right, as KeepBlockReferences
     /// does.

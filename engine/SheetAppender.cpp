@@ -192,23 +192,40 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
                                                         : suite_.getName(sheet);
     };
     // A full sheet takes nothing more, wherever its cursor stands.
-    if (place_.Full) {
+    if (place_.Full && !overflow_) {
         ReportSheetFull(sheetName(), source.Url, blockRows);
         return firstCellBlock;
     }
     const SuiteRef targetController = OnTarget([&] { return suite_.getController(targetFrame); });
     const CursorRoom room = OnTarget([&] { return suite_.CellCursorRoom(targetController); });
+    const std::int32_t rowCount = placement::RowsTaken(room.RowCount, rowsPerSheet_);
     // Only empty blocks above: the first of them is pasted over.
-    place_.NextRow = blocksPasted_ > 0 && nothingAbove_ ? firstRow_ : room.Row;
-    const placement::Decision decision = placement::Decide(place_, blockRows, room.RowCount);
-    if (decision.Row != room.Row) {
+    place_.NextRow = blocksOnSheet_ > 0 && nothingAbove_ ? firstRow_ : room.Row;
+    placement::Decision decision = placement::Decide(place_, blockRows, rowCount);
+    std::optional<std::int32_t> cursorRow = room.Row;
+    if (decision.Result != placement::Outcome::Pasted && GoesToNextSheet(blockRows, rowCount)) {
+        // The file's blocks so far stay in the sheet that is left: their formulas are kept there,
+        // while it is still the sheet the join works in.
+        KeepBlockReferences(source.Document, pasted, source.Url);
+        pasted.clear();
+        StartNextSheet();
+        decision = placement::Decide(place_, blockRows, rowCount);
+        cursorRow.reset();  // The view's cursor stands in the sheet that was left.
+    }
+    if (decision.Row != cursorRow) {
         OnTarget([&] {
             suite_.Select(targetController, suite_.getCellRangeByPosition(
                                                 TargetSheet(), 0, decision.Row, 0, decision.Row));
         });
     }
-    if (decision.Result == placement::Outcome::DoesNotFit) {
-        ReportDoesNotFit(sheetName(), source.Url, blockRows, decision.Row, room.RowCount);
+    if (decision.Result != placement::Outcome::Pasted) {
+        if (overflow_ && blockRows > rowCount) {
+            ReportLargerThanSheet(sheetName(), source.Url, blockRows, rowCount);
+        } else if (decision.Result == placement::Outcome::SheetFull) {
+            ReportSheetFull(sheetName(), source.Url, blockRows);
+        } else {
+            ReportDoesNotFit(sheetName(), source.Url, blockRows, decision.Row, rowCount);
+        }
         return firstCellBlock;
     }
     OnTarget([&] {
@@ -218,18 +235,14 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
             Dispatch(suite_, targetDispatcher, targetFrame, QStringLiteral(".uno:Paste"));
         }
     });
-    if (blocksPasted_++ == 0) firstRow_ = decision.Row;
+    NotePasted(sheetName(), decision.Row, extent);
     if (nothingAbove_ && !(firstCellBlock && suite_.IsEmptyRange(firstCellBlock)))
         nothingAbove_ = false;
-    pasted_.push_back({.Sheet = sheetName(),
-                       .Row = decision.Row,
-                       .Rows = extent.EndRow + 1,
-                       .Columns = extent.EndColumn + 1});
     pasted.push_back({number - 1, decision.Row, extent});
     if (!hidden.empty()) OnTarget([&] { suite_.HideRows(TargetSheet(), hidden, decision.Row); });
     NoteColumnWidths(suite_.ColumnWidths(sheet, extent.EndColumn));
     ReportDrawings(sheetName(), source.Url, suite_.DrawingsOn(source.Document, number - 1));
-    placement::AfterPasted(place_, decision, area.Whole.EndRow > area.Used.EndRow, room.RowCount);
+    placement::AfterPasted(place_, decision, area.Whole.EndRow > area.Used.EndRow, rowCount);
     if (source.ExternalReferences) {
         KeepReferences(source.Document, block, targetController, decision.Row, sheetName,
                        source.Url);
@@ -245,68 +258,148 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
 bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QString& url) {
     const bool externalReferences = suite_.HasExternalReferences(document);
     // Without a selection the mover takes every sheet.
-    const std::vector<std::int32_t> taken =
+    std::vector<std::int32_t> numbers =
         SheetsSelected(document).value_or(std::vector<std::int32_t>{});
     if (tookNoSheet_) return false;
-    SheetsMoved moved;
-    try {
-        moved = OnTarget([&] {
-            return suite_.MoveSheetsBySheetMover(
-                document, target_.Document, {place_.NextRow, place_.BelowMergedCells, place_.Full},
-                taken, !reachingOut_);
-        });
-    } catch (const RunEndingError&) {
-        throw;
-    } catch (const RunTimeError&) {
-        // Blocks may have arrived before the failure: the next file's go below them, where
-        // the cursor moves would have put them.
-        place_.NextRow = OnTarget([&] { return UsedArea(TargetSheet()).EndRow + 1; });
-        throw;
-    }
-    place_ = {moved.Place.NextRow, moved.Place.BelowMergedCells, moved.Place.Full};
-    reachingOut_ = reachingOut_ || moved.ReachesOut;
+    const bool everySheet = numbers.empty();
 
     // The file's own objects are asked for only where a block needs more than the move.
     SuiteRef sheets;
-    const auto blockOf = [&](std::int32_t position, const CellRangeAddress& used) {
+    const auto blockOf = [&](std::size_t position, const CellRangeAddress& used) {
         if (!sheets) sheets = suite_.Sheets(document);
-        const std::int32_t index = taken.empty() ? position : taken[std::size_t(position)];
-        return suite_.getCellRangeByPosition(suite_.getByIndex(sheets, index), 0, 0, used.EndColumn,
-                                             used.EndRow);
+        return suite_.getCellRangeByPosition(suite_.getByIndex(sheets, numbers[position]), 0, 0,
+                                             used.EndColumn, used.EndRow);
     };
-    std::vector<std::int32_t> firstCellOnly;
-    for (std::int32_t i = 0; i < std::int32_t(moved.Sheets.size()); ++i) {
-        const MovedSheet& sheet = moved.Sheets[std::size_t(i)];
-        const qint64 blockRows = qint64(sheet.UsedArea.EndRow) + 1;
-        if (sheet.UsedArea.EndColumn == 0 && sheet.UsedArea.EndRow == 0) firstCellOnly.push_back(i);
-        switch (sheet.Result) {
-            case MovedSheet::Outcome::SheetFull:
-                ReportSheetFull(sheet.Name, url, blockRows);
+    std::vector<std::size_t> firstCellOnly;
+    // The sheets are moved from this position of `numbers` on; again from the first that did not
+    // fit, into a next sheet, when blocks go on there.
+    std::size_t from = 0;
+    for (bool again = true; again;) {
+        again = false;
+        const std::vector<std::int32_t> take =
+            from == 0 ? numbers : std::vector<std::int32_t>(numbers.begin() + from, numbers.end());
+        SheetsMoved moved;
+        try {
+            moved = OnTarget([&] {
+                return suite_.MoveSheetsBySheetMover(
+                    document, target_.Document,
+                    {.NextRow = place_.NextRow,
+                     .BelowMergedCells = place_.BelowMergedCells,
+                     .Full = place_.Full,
+                     .InOrder = overflow_,
+                     .RowLimit = rowsPerSheet_,
+                     .FirstFile = place_.NextRow == 0 && outputSheets_.size() <= 1},
+                    everySheet && from == 0 ? std::vector<std::int32_t>{} : take, !reachingOut_);
+            });
+        } catch (const RunEndingError&) {
+            throw;
+        } catch (const RunTimeError&) {
+            // Blocks may have arrived before the failure: the next file's go below them, where
+            // the cursor moves would have put them.
+            place_.NextRow = OnTarget([&] { return UsedArea(TargetSheet()).EndRow + 1; });
+            throw;
+        }
+        place_ = {moved.Place.NextRow, moved.Place.BelowMergedCells, moved.Place.Full, overflow_};
+        reachingOut_ = reachingOut_ || moved.ReachesOut;
+        if (everySheet && from == 0) {
+            for (std::int32_t i = 0; i < std::int32_t(moved.Sheets.size()); ++i)
+                numbers.push_back(i);
+        }
+
+        for (std::size_t i = 0; i < moved.Sheets.size(); ++i) {
+            const MovedSheet& sheet = moved.Sheets[i];
+            const std::size_t position = from + i;
+            const qint64 blockRows = qint64(sheet.UsedArea.EndRow) + 1;
+            if (sheet.Result != MovedSheet::Outcome::Pasted &&
+                GoesToNextSheet(blockRows, moved.Place.RowCount)) {
+                // The mover left every later block out too, so that they keep their order.
+                StartNextSheet();
+                from = position;
+                again = true;
                 break;
-            case MovedSheet::Outcome::DoesNotFit:
-                ReportDoesNotFit(sheet.Name, url, blockRows, sheet.Row, moved.Place.RowCount);
-                break;
-            case MovedSheet::Outcome::Pasted:
-                ++blocksPasted_;
-                pasted_.push_back({.Sheet = sheet.Name,
-                                   .Row = sheet.Row,
-                                   .Rows = sheet.UsedArea.EndRow + 1,
-                                   .Columns = sheet.UsedArea.EndColumn + 1});
-                if (externalReferences) {
-                    KeepReferences(
-                        document, blockOf(i, sheet.UsedArea), sheetMoverController_, sheet.Row,
-                        [&] { return sheet.Name; }, url);
-                }
-                ReportValuesKept(sheet.Name, url, sheet.Kept);
-                NoteColumnWidths(sheet.ColumnWidths);
-                ReportDrawings(sheet.Name, url, sheet.Drawings);
-                break;
+            }
+            if (sheet.UsedArea.EndColumn == 0 && sheet.UsedArea.EndRow == 0)
+                firstCellOnly.push_back(position);
+            if (sheet.Result != MovedSheet::Outcome::Pasted && overflow_ &&
+                blockRows > moved.Place.RowCount) {
+                ReportLargerThanSheet(sheet.Name, url, blockRows, moved.Place.RowCount);
+                continue;
+            }
+            switch (sheet.Result) {
+                case MovedSheet::Outcome::SheetFull:
+                    ReportSheetFull(sheet.Name, url, blockRows);
+                    break;
+                case MovedSheet::Outcome::DoesNotFit:
+                    ReportDoesNotFit(sheet.Name, url, blockRows, sheet.Row, moved.Place.RowCount);
+                    break;
+                case MovedSheet::Outcome::Pasted:
+                    NotePasted(sheet.Name, sheet.Row, sheet.UsedArea);
+                    if (externalReferences) {
+                        KeepReferences(
+                            document, blockOf(position, sheet.UsedArea), sheetMoverController_,
+                            sheet.Row, [&] { return sheet.Name; }, url);
+                    }
+                    ReportValuesKept(sheet.Name, url, sheet.Kept);
+                    NoteColumnWidths(sheet.ColumnWidths);
+                    ReportDrawings(sheet.Name, url, sheet.Drawings);
+                    break;
+            }
         }
     }
-    if (moved.Sheets.empty() || firstCellOnly.size() != moved.Sheets.size()) return false;
+    if (numbers.empty() || firstCellOnly.size() != numbers.size()) return false;
     std::vector<SuiteRef> firstCellBlocks;
-    for (const std::int32_t i : firstCellOnly) firstCellBlocks.push_back(blockOf(i, {}));
+    for (const std::size_t i : firstCellOnly) firstCellBlocks.push_back(blockOf(i, {}));
     return YieldedNothing(document, firstCellBlocks);
+}
+
+void SheetAppender::NotePasted(const QString& sheetName, std::int32_t row,
+                               const CellRangeAddress& block) {
+    ++blocksPasted_;
+    if (blocksOnSheet_++ == 0) firstRow_ = row;
+    pasted_.push_back({.Sheet = sheetName,
+                       .Row = row,
+                       .Rows = block.EndRow + 1,
+                       .Columns = block.EndColumn + 1,
+                       .OutputSheet = outputSheets_.isEmpty() ? QString() : outputSheets_.last()});
+}
+
+void SheetAppender::OverflowToNextSheet(std::int32_t rowsPerSheet) {
+    outputSheets_ = {OnTarget([&] { return suite_.getName(TargetSheet()); })};
+    overflow_ = true;
+    rowsPerSheet_ = rowsPerSheet;
+    place_.InOrder = true;
+}
+
+bool SheetAppender::GoesToNextSheet(qint64 rows, std::int32_t rowCount) const {
+    // A sheet that took no block is left for no other: no other would take more.
+    return overflow_ && rows <= rowCount && blocksOnSheet_ > 0;
+}
+
+void SheetAppender::StartNextSheet() {
+    const QStringList taken = OnTarget([&] { return suite_.SheetNames(target_.Document); });
+    QString name;
+    for (qsizetype n = outputSheets_.size() + 1;
+         name.isEmpty() || taken.contains(name, Qt::CaseInsensitive); ++n) {
+        name = QStringLiteral("Sheet%1").arg(n);
+    }
+    // First, where every step of the join finds the sheet it works in.
+    OnTarget([&] { suite_.insertNewByName(suite_.Sheets(target_.Document), name, 0); });
+    outputSheets_ << name;
+    targetSheet_ = {};
+    place_ = {.InOrder = true};
+    blocksOnSheet_ = 0;
+    nothingAbove_ = true;
+    firstRow_ = 0;
+}
+
+void SheetAppender::OrderOutputSheets() {
+    if (outputSheets_.size() < 2) return;
+    OnTarget([&] {
+        const SuiteRef sheets = suite_.Sheets(target_.Document);
+        for (qsizetype i = 0; i < outputSheets_.size(); ++i)
+            suite_.moveByName(sheets, outputSheets_.at(i), std::int16_t(i));
+    });
+    targetSheet_ = {};
 }
 
 std::optional<std::vector<std::int32_t>> SheetAppender::SheetsSelected(const SuiteRef& document) {
@@ -381,7 +474,19 @@ void SheetAppender::NoteColumnWidths(const std::vector<std::int32_t>& widths) {
 
 void SheetAppender::ApplyColumnWidths() {
     if (columnWidths_.empty()) return;
-    OnTarget([&] { suite_.SetColumnWidths(TargetSheet(), columnWidths_); });
+    if (outputSheets_.size() < 2) {
+        OnTarget([&] { suite_.SetColumnWidths(TargetSheet(), columnWidths_); });
+        return;
+    }
+    // Every sheet alike, so that they read as one table.
+    OnTarget([&] {
+        const SuiteRef sheets = suite_.Sheets(target_.Document);
+        const QStringList names = suite_.SheetNames(target_.Document);
+        for (qsizetype at = 0; at < names.size(); ++at) {
+            if (outputSheets_.contains(names.at(at)))
+                suite_.SetColumnWidths(suite_.getByIndex(sheets, std::int32_t(at)), columnWidths_);
+        }
+    });
 }
 
 void SheetAppender::ReportDrawings(const QString& sheetName, const QString& url,
@@ -443,6 +548,15 @@ void SheetAppender::ReportDoesNotFit(const QString& sheetName, const QString& ur
                                "ends at row %3; it was not joined")
                     .arg(rows)
                     .arg(qint64(row))
+                    .arg(rowCount));
+}
+
+void SheetAppender::ReportLargerThanSheet(const QString& sheetName, const QString& url, qint64 rows,
+                                          std::int32_t rowCount) {
+    ReportSheet(sheetName, url,
+                QStringLiteral(" (%1 rows) is larger than a whole sheet of the output, which "
+                               "holds %2 rows; it was not joined")
+                    .arg(rows)
                     .arg(rowCount));
 }
 

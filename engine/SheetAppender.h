@@ -51,6 +51,20 @@ public:
     /// false when the suite has no sheet mover, and the cursor moves go on.
     bool UseSheetMover();
 
+    /// From now on, a block that does not fit below the data, or comes once the sheet is full,
+    /// starts a new sheet, put first in the joined document so that it is the sheet the join
+    /// works in, and goes there; the later blocks follow it. `rowsPerSheet`, when not 0, is the
+    /// most rows a sheet takes. Without this, such a block is reported and left out.
+    void OverflowToNextSheet(std::int32_t rowsPerSheet);
+
+    /// The sheets the blocks went to, in the order they were filled, once blocks go on in next
+    /// sheets; otherwise none.
+    const QStringList& OutputSheets() const { return outputSheets_; }
+
+    /// Puts the sheets the blocks went to first in the joined document, in the order they were
+    /// filled: each new one was put before the others while the join worked in it.
+    void OrderOutputSheets();
+
     /// True when the selection took none of the last file's sheets.
     bool TookNoSheet() const { return tookNoSheet_; }
 
@@ -58,8 +72,8 @@ public:
     /// columns (which file they came from is the caller's to say).
     std::vector<PlacedBlock> TakePastedBlocks();
 
-    /// Gives each column of the joined sheet the widest width it had in the blocks pasted so
-    /// far, so that the joined sheet reads as its files did.
+    /// Gives each column of the joined sheet (of each sheet the blocks went to) the widest width
+    /// it had in the blocks pasted so far, so that the joined sheet reads as its files did.
     void ApplyColumnWidths();
 
     /// How many blocks have been pasted into the target so far.
@@ -111,6 +125,15 @@ private:
     void ReportDoesNotFit(const QString& sheetName, const QString& url, qint64 rows,
                           std::int32_t row, std::int32_t rowCount);
     void ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows);
+    /// A block larger than a whole sheet of `rowCount` rows, which no next sheet would take.
+    void ReportLargerThanSheet(const QString& sheetName, const QString& url, qint64 rows,
+                               std::int32_t rowCount);
+    /// True when a block of `rows` rows that was left out goes on in a new sheet instead.
+    bool GoesToNextSheet(qint64 rows, std::int32_t rowCount) const;
+    /// Puts a new sheet first in the joined document, where the next block goes, at its top.
+    void StartNextSheet();
+    /// Records a block pasted at `row` of the sheet the join works in.
+    void NotePasted(const QString& sheetName, std::int32_t row, const CellRangeAddress& block);
     CellRangeAddress UsedArea(const SuiteRef& sheet);
     /// The 0-based numbers of the sheets the selection takes, in order; none when there is no
     /// selection and every sheet is taken.
@@ -125,7 +148,10 @@ private:
     std::function<void(const FileError&)> reportBlock_;
     bool hidden_;
     int blocksPasted_ = 0;
-    // No block pasted so far brought a cell: the next one goes where the first went.
+    // Into the sheet the join works in; the same as blocksPasted_ until a next sheet starts.
+    int blocksOnSheet_ = 0;
+    // No block pasted into that sheet so far brought a cell: the next one goes where the first
+    // went.
     bool nothingAbove_ = true;
     std::int32_t firstRow_ = 0;
     // Where the next block goes. The cursor moves keep the next row in the joined view's
@@ -144,6 +170,10 @@ private:
     // The names of the current file's sheets.
     QStringList names_;
     bool tookNoSheet_ = false;
+    // Blocks that do not fit go on in a next sheet; the rows a sheet takes at most, 0 for all.
+    bool overflow_ = false;
+    std::int32_t rowsPerSheet_ = 0;
+    QStringList outputSheets_;
     std::vector<PlacedBlock> pasted_;
     // The window of the file being joined, kept from the user's input while it is open.
     SuiteRef sourceFrame_;

@@ -57,6 +57,7 @@ tessaly-join --sort |mtime name natural scan
 tessaly-join --layout |sheets stack
 tessaly-join --ap|--append
 tessaly-join --to-sheet |
+tessaly-join --overflow |next-sheet
 tessaly-join --sort n|name natural
 tessaly-join --sort=n|name natural
 tessaly-join --source-column=|file path sheet
@@ -97,6 +98,7 @@ while IFS='|' read -r option line; do
 done <<'EOF'
 --sort|tessaly-join --sort=
 --source-column|tessaly-join --source-column=
+--overflow|tessaly-join --overflow=
 EOF
 for encoding in $(offers 'tessaly-join --encoding '); do
     "$program" --list --encoding "$encoding" "$files" >/dev/null 2>&1 ||

@@ -640,6 +640,110 @@ TEST(JoinRun, TheSheetMoverMovesEachFileInOneCallAndReportsAsTheCursorMovesDo) {
     EXPECT_EQ(rig.log.last(), "notice Done.");
 }
 
+TEST(JoinRun, WithOverflowABlockThatDoesNotFitLeadsANewSheetAndEachSheetKeepsItsHeader) {
+    struct Block {
+        QString Sheet;
+        QString OutputSheet;
+        std::int32_t Row;
+        std::int32_t Rows;
+        bool operator==(const Block&) const = default;
+    };
+    struct Case {
+        const char* Name;
+        bool ByMover;
+        CursorRoom Room;
+        std::int32_t RowsPerSheet;
+        std::vector<std::vector<CellRangeAddress>> Files;
+        // The calls that move blocks, start sheets, keep formulas and drop headers, in order.
+        QStringList Calls;
+        std::vector<Block> Blocks;
+        QString Reported;
+    };
+    const std::vector<Case> cases = {
+        // A sheet of 25 rows: the second block does not fit below the first and leads the next
+        // sheet, where the next file's block follows it to the last row.
+        {"the sheet mover moves again from the block that did not fit",
+         true,
+         {0, 25},
+         0,
+         {{{0, 0, 1, 9}, {0, 0, 1, 19}}, {{0, 0, 1, 4}}},
+         {"MoveSheetsBySheetMover(Source, Target, 0, 0, room, in order)",
+          "insertNewByName(Sheet2, 0)",
+          "MoveSheetsBySheetMover(Source, Target, 0, 0, room, in order)",
+          "MoveSheetsBySheetMover(Source, Target, 20, 0, room, in order)", "moveByName(Sheet1, 0)",
+          "moveByName(Sheet2, 1)", "RemoveRows(Sheet2, 20, 1)"},
+         {{"Sheet1", "Sheet1", 0, 10}, {"Sheet2", "Sheet2", 0, 20}, {"Sheet1", "Sheet2", 20, 4}},
+         {}},
+        // The cursor stands at row 20: the first block fits, the second does not. The formulas
+        // of the first are kept while its sheet is still the one the join works in.
+        {"the cursor moves to the top of the new sheet",
+         false,
+         {20, 25},
+         0,
+         {{{0, 0, 1, 2}, {0, 0, 1, 9}}},
+         {"KeepBlockReferences(Source, Target, 0@20)", "insertNewByName(Sheet2, 0)",
+          "KeepBlockReferences(Source, Target, 1@0)", "moveByName(Sheet1, 0)",
+          "moveByName(Sheet2, 1)"},
+         {{"Sheet1", "Sheet1", 20, 3}, {"Sheet2", "Sheet2", 0, 10}},
+         {}},
+        // Sheets of 15 rows, as a format may hold: a block of 20 fits none and is left out where
+        // it is; the block after it still fills the sheet, and the next file's leads another.
+        {"a block larger than any sheet is left out and the next one follows",
+         true,
+         {0, 25},
+         15,
+         {{{0, 0, 1, 9}, {0, 0, 1, 19}, {0, 0, 1, 4}}, {{0, 0, 1, 2}}},
+         {"MoveSheetsBySheetMover(Source, Target, 0, 0, room, in order)",
+          "MoveSheetsBySheetMover(Source, Target, 10, 0, full, in order)",
+          "insertNewByName(Sheet2, 0)",
+          "MoveSheetsBySheetMover(Source, Target, 0, 0, room, in order)", "moveByName(Sheet1, 0)",
+          "moveByName(Sheet2, 1)", "RemoveRows(Sheet1, 10, 1)"},
+         {{"Sheet1", "Sheet1", 0, 10}, {"Sheet3", "Sheet1", 10, 4}, {"Sheet1", "Sheet2", 0, 3}},
+         "Sheet \"Sheet2\" of /data/f1.ods (20 rows) is larger than a whole sheet of the output, "
+         "which holds 15 rows; it was not joined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Rig rig;
+        // As LibreOffice makes them now: the spare sheet's name is free for the next sheet.
+        rig.suite.NewDocumentSheets = {"Sheet1"};
+        rig.suite.SheetMoverLoaded = c.ByMover;
+        rig.suite.Room = c.Room;
+        for (std::size_t f = 0; f < c.Files.size(); ++f)
+            rig.AddFile(QString("/data/f%1.ods").arg(f + 1), c.Files[f]);
+        ShapingOptions shaping;
+        shaping.HeaderRows = 1;
+        shaping.OverflowToNextSheet = true;
+        shaping.RowsPerSheet = c.RowsPerSheet;
+        JoinRun run(
+            rig.suite, rig.window, rig.report,
+            JoinOptions{
+                .HiddenDocuments = c.ByMover, .UseSheetMover = c.ByMover, .Shaping = &shaping});
+
+        const JoinResult result = run.Run();
+
+        QStringList calls;
+        for (const QString& line : rig.log) {
+            for (const char* call : {"MoveSheetsBySheetMover", "insertNewByName", "moveByName",
+                                     "KeepBlockReferences", "RemoveRows"}) {
+                if (line.startsWith(call)) calls << line;
+            }
+        }
+        EXPECT_EQ(calls, c.Calls);
+        std::vector<Block> blocks;
+        for (const PlacedBlock& b : result.Blocks)
+            blocks.push_back({b.Sheet, b.OutputSheet, b.Row, b.Rows});
+        EXPECT_EQ(blocks, c.Blocks);
+        // The next sheet is no spare sheet to remove; both read in the order they were filled,
+        // with the blocks' widths.
+        EXPECT_EQ(rig.suite.TargetSheetsLeft(), (QStringList{"Sheet1", "Sheet2"}));
+        EXPECT_EQ(rig.Matching("SetColumnWidths").size(), 2);
+        QStringList reported;
+        for (const auto& r : rig.report.Reports) reported << r.Description;
+        EXPECT_EQ(reported, c.Reported.isEmpty() ? QStringList() : QStringList{c.Reported});
+    }
+}
+
 TEST(JoinRun, AFailureAfterTheLoadClosesTheFile) {
     Rig rig;
     rig.suite.FailingCall = "getByIndex(1)";
@@ -828,14 +932,31 @@ TEST(BlockPlacement, NextRowAboveMergedCellsDoesNotFitAndSheetFull) {
          Outcome::SheetFull,
          Last - 10,
          {Last - 10, 0, true}},
+        {"in order, a block that does not fit fills the sheet for the next one",
+         {Last - 10, 0, false, true},
+         11,
+         false,
+         Outcome::DoesNotFit,
+         Last - 10,
+         {Last - 10, 0, true}},
+        {"in order, a block larger than any sheet leaves the sheet as it was",
+         {Last - 10, 0, false, true},
+         std::int64_t(Last) + 1,
+         false,
+         Outcome::DoesNotFit,
+         Last - 10,
+         {Last - 10, 0, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         placement::Place place = c.Before;
 
         const placement::Decision decision = placement::Decide(place, c.Rows, Last);
-        if (decision.Result == Outcome::Pasted)
+        if (decision.Result == Outcome::Pasted) {
             placement::AfterPasted(place, decision, c.MergedBelowUsedArea, Last);
+        } else {
+            placement::AfterLeftOut(place, decision, c.Rows, Last);
+        }
 
         EXPECT_EQ(decision.Result, c.Result);
         EXPECT_EQ(decision.Row, c.Row);
@@ -887,6 +1008,39 @@ TEST(ShapeJoinedSheet, DropsTitlesFromEveryBlockAndHeadersFromAllButTheFirstWith
     EXPECT_EQ(shaped[1].Path, "/d/b.ods");
     EXPECT_EQ(shaped[1].Row, 2);
     EXPECT_EQ(shaped[1].Rows, 2);
+}
+
+TEST(ShapeJoinedSheet, MatchedColumnsOfANextSheetFollowThoseOfTheSheetBefore) {
+    QStringList log;
+    FakeOfficeSuite suite(log);
+    // The sheet before matched Item and Price; this one's first block has them the other way
+    // round, and its next block brings Region.
+    suite.TargetTexts = {{0, {"Price", "Item"}}, {2, {"Item", "Region"}}};
+    const SuiteRef sheet = std::make_shared<SuiteObject>();
+    ShapingOptions shaping;
+    shaping.HeaderRows = 1;
+    shaping.MatchColumns = true;
+    MatchedColumns columns{{"item", "price"}, {{"Item"}, {"Price"}}};
+
+    const std::vector<PlacedBlock> shaped = ShapeJoinedSheet(
+        suite, sheet, {{1, "/d/a.ods", "A", 0, 2, 2}, {2, "/d/b.ods", "B", 2, 2, 2}}, shaping,
+        nullptr, &columns);
+
+    EXPECT_EQ(
+        log.filter(QRegularExpression("^(moveRange|FillText|RemoveRows)")),
+        (QStringList{"RemoveRows(null, 2, 1)",
+                     // The first block's columns go under those of the sheet before,
+                     "moveRange(null, C0R0:C1R1 to C3R0)", "moveRange(null, C3R0:C3R1 to C1R0)",
+                     "moveRange(null, C4R0:C4R1 to C0R0)",
+                     // as the next block's do,
+                     "moveRange(null, C0R2:C1R2 to C3R2)", "moveRange(null, C3R2:C3R2 to C0R2)",
+                     "moveRange(null, C4R2:C4R2 to C2R2)",
+                     // and the header of the sheet names the column it brought.
+                     "FillText(null, C2, R0:R0, Region)"}));
+    ASSERT_EQ(shaped.size(), 2u);
+    EXPECT_EQ(shaped[0].Columns, 3);
+    EXPECT_EQ(shaped[1].Columns, 3);
+    EXPECT_EQ(columns.Keys, (QStringList{"item", "price", "region"}));
 }
 
 TEST(ShapeJoinedSheet, TellsInWordsWhenASheetHasNoColumnLeftForWhatItAdds) {

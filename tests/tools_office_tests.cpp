@@ -331,6 +331,52 @@ TEST_F(JoinProgram, AppendRefusesWhatItCannotAddToAndLeavesItAsItWas) {
     }
 }
 
+TEST_F(JoinProgram, OverflowGoesOnInANextSheetWithTheHeaderAgainAndTheReportSaysWhere) {
+    const QString more = folder_.filePath("more.ods");
+    WriteSpreadsheet(more, {{"Tall", {{"A1", "Name"}, {"A2", "tall"}, {"A1000", "tall end"}}},
+                            {"Small", {{"A1", "Name"}, {"A2", "small"}}}});
+    // "Tall" does not fit below the deep sheet: in a sheet of LibreOffice, or in one of .xls,
+    // which holds 65,536 rows.
+    for (const auto& [format, bottom] : {std::pair{"ods", 1048000}, std::pair{"xls", 65000}}) {
+        SCOPED_TRACE(format);
+        const QString deep = folder_.filePath(QString("deep-%1.ods").arg(format));
+        WriteSpreadsheet(
+            deep,
+            {{"Top", {{"A1", "Name"}, {"A2", "top"}, {QString("A%1").arg(bottom), "bottom"}}}});
+        const QString output = folder_.filePath(QString("overflow.%1").arg(format));
+        const QString report = folder_.filePath("overflow.json");
+
+        const Outcome o = Run({"--header-rows", "1", "--overflow", "next-sheet", "--report", report,
+                               "-o", output, deep, more});
+
+        ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+        EXPECT_FALSE(o.Err.contains("sheet mover")) << o.Err.toStdString();
+        const auto document = OpenDocument(output);
+        EXPECT_EQ(SheetNames(document), (QStringList{"Sheet1", "Sheet2"}));
+        EXPECT_EQ(TextOnSheet(document, 0, QString("A%1").arg(bottom)), "bottom");
+        QStringList second;
+        for (const char* address : {"A1", "A2", "A1000", "A1001", "A1002"})
+            second << TextOnSheet(document, 1, address);
+        EXPECT_EQ(second, (QStringList{"Name", "tall", "tall end", "small", ""}));
+        CloseDocument(document);
+        const QJsonArray inputs = QJsonDocument::fromJson(ReadBytes(report))["inputs"].toArray();
+        ASSERT_EQ(inputs.size(), 2);
+        EXPECT_EQ(inputs[0]["sheets"][0]["output_sheet"].toString(), "Sheet1");
+        EXPECT_EQ(inputs[0]["sheets"][0]["last_row"].toInt(), bottom);
+        EXPECT_EQ(inputs[1]["sheets"].toArray(),
+                  (QJsonArray{QJsonObject{{"name", "Tall"},
+                                          {"rows", 1000},
+                                          {"first_row", 1},
+                                          {"last_row", 1000},
+                                          {"output_sheet", "Sheet2"}},
+                              QJsonObject{{"name", "Small"},
+                                          {"rows", 1},
+                                          {"first_row", 1001},
+                                          {"last_row", 1001},
+                                          {"output_sheet", "Sheet2"}}}));
+    }
+}
+
 TEST_F(JoinProgram, JoinsToOdsAndXlsx) {
     for (const QString name : {"joined.ods", "joined.xlsx"}) {
         const QString output = folder_.filePath(name);

@@ -86,6 +86,10 @@ TEST(JoinArguments, UnusableCommandLinesAreUsageErrors) {
         {"-o", "out.ods", "--append", "--to-sheet", "[S]", "a.ods"},
         {"-o", "out.ods", "--append", "--to-sheet", "'S", "a.ods"},
         {"-o", "out.ods", "--append", "--layout", "sheets", "a.ods"},
+        {"-o", "out.ods", "--overflow", "stop", "a.ods"},
+        {"-o", "out.ods", "--overflow", "next-sheet", "--layout", "sheets", "a.ods"},
+        {"-o", "out.csv", "--overflow", "next-sheet", "a.ods"},
+        {"-o", "out.ods", "--append", "--overflow", "next-sheet", "a.ods"},
         {"--list"},
     };
     for (const QStringList& arguments : cases) {
@@ -153,6 +157,7 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
          [](const JoinArguments& a) {
              EXPECT_TRUE(a.Shaping.Sheets.TakesAll());
              EXPECT_FALSE(a.Shaping.ShapesBlocks());
+             EXPECT_FALSE(a.Shaping.OverflowToNextSheet);
              EXPECT_EQ(a.Order, FolderOrder::Scan);
              EXPECT_TRUE(a.Report.isEmpty());
              EXPECT_FALSE(a.List || a.Quiet || a.Verbose);
@@ -172,6 +177,8 @@ TEST(JoinArguments, AcceptsTheDocumentedForms) {
              EXPECT_TRUE(a.Shaping.Sheets.Takes(6, "North, South"));
              EXPECT_FALSE(a.Shaping.Sheets.Takes(2, "North"));
          }},
+        {{"-o", "/o.xlsx", "--overflow=next-sheet", "--header-rows", "1", "/a.ods"},
+         [](const JoinArguments& a) { EXPECT_TRUE(a.Shaping.OverflowToNextSheet); }},
         // Listing needs no output.
         {{"--list", "--sort=mtime", "/in"},
          [](const JoinArguments& a) {

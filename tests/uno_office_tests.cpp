@@ -471,6 +471,50 @@ TEST_F(JoinOnLibreOffice, LastBlockMayEndOnTheLastRow) {
     EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
 }
 
+TEST_F(JoinOnLibreOffice, WithOverflowWhatDoesNotFitGoesOnInANextSheetOnBothRoads) {
+    // "Tall" does not fit below "Top": it leads a second sheet, where the sheet after it and the
+    // next file follow, each sheet keeping its own header.
+    const QString deep =
+        Write("deep.ods", {{"Top", {{"A1", "Name"}, {"A2", "top"}, {"A1048000", "bottom"}}},
+                           {"Tall", {{"A1", "Name"}, {"A2", "tall"}, {"A1000", "tall end"}}},
+                           {"Small", {{"A1", "Name"}, {"A2", "small"}}}});
+    const QString after = Write("after.ods", {{"S", {{"A1", "Name"}, {"A2", "after"}}}});
+    ShapingOptions shaping;
+    shaping.HeaderRows = 1;
+    shaping.OverflowToNextSheet = true;
+    UnoOfficeSuite suite(TestSession());
+    ASSERT_TRUE(suite.HasSheetMover()) << "the sheet mover did not load";
+
+    for (const bool byMover : {false, true}) {
+        SCOPED_TRACE(byMover ? "by the sheet mover" : "by the cursor");
+        const JoinResult result = JoinUnwatched(suite, {deep, after}, byMover, &shaping);
+        const auto document = UnoObjectOf(result.TargetDocument);
+        ASSERT_TRUE(document.is());
+
+        EXPECT_EQ(SheetNames(document), (QStringList{"Sheet1", "Sheet2"}));
+        QStringList cells;
+        for (const auto& [sheet, address] : std::vector<std::pair<int, QString>>{{0, "A1"},
+                                                                                 {0, "A1048000"},
+                                                                                 {0, "A1048001"},
+                                                                                 {1, "A1"},
+                                                                                 {1, "A2"},
+                                                                                 {1, "A1000"},
+                                                                                 {1, "A1001"},
+                                                                                 {1, "A1002"},
+                                                                                 {1, "A1003"}})
+            cells << TextOnSheet(document, sheet, address);
+        EXPECT_EQ(cells, (QStringList{"Name", "bottom", "", "Name", "tall", "tall end", "small",
+                                      "after", ""}));
+        QStringList blocks;
+        for (const PlacedBlock& b : result.Blocks)
+            blocks << QString("%1 %2:%3+%4").arg(b.Sheet, b.OutputSheet).arg(b.Row).arg(b.Rows);
+        EXPECT_EQ(blocks, (QStringList{"Top Sheet1:0+1048000", "Tall Sheet2:0+1000",
+                                       "Small Sheet2:1000+1", "S Sheet2:1001+1"}));
+        CloseDocument(document);
+        EXPECT_TRUE(report_.Reports.empty()) << report_.Reports[0].Description;
+    }
+}
+
 TEST_F(JoinOnLibreOffice, MergedCellsBelowTheDataDoNotSwallowTheNextBlock) {
     // The merged A2:A3 reaches below the data: pasted as it is, the next block would go into its
     // hidden cells, where the suite pastes nothing and says nothing.

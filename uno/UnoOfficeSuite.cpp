@@ -26,6 +26,7 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -216,6 +217,20 @@ SuiteRef UnoOfficeSuite::getByIndex(const SuiteRef& sheets, std::int32_t index) 
 void UnoOfficeSuite::removeByName(const SuiteRef& sheets, const QString& name) {
     Translate("removeByName", [&] {
         As<container::XNameContainer>(sheets, "sheets")->removeByName(ToOUString(name));
+    });
+}
+
+void UnoOfficeSuite::insertNewByName(const SuiteRef& sheets, const QString& name,
+                                     std::int16_t position) {
+    Translate("insertNewByName", [&] {
+        As<sheet::XSpreadsheets>(sheets, "sheets")->insertNewByName(ToOUString(name), position);
+    });
+}
+
+void UnoOfficeSuite::moveByName(const SuiteRef& sheets, const QString& name,
+                                std::int16_t position) {
+    Translate("moveByName", [&] {
+        As<sheet::XSpreadsheets>(sheets, "sheets")->moveByName(ToOUString(name), position);
     });
 }
 

@@ -37,6 +37,9 @@ public:
     std::int32_t getCount(const SuiteRef& sheets) override;
     SuiteRef getByIndex(const SuiteRef& sheets, std::int32_t index) override;
     void removeByName(const SuiteRef& sheets, const QString& name) override;
+    void insertNewByName(const SuiteRef& sheets, const QString& name,
+                         std::int16_t position) override;
+    void moveByName(const SuiteRef& sheets, const QString& name, std::int16_t position) override;
     SuiteRef getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
                                     std::int32_t right, std::int32_t bottom) override;
     SuiteRef createCursorByRange(const SuiteRef& sheet, const SuiteRef& range) override;

@@ -136,6 +136,24 @@ void FakeOfficeSuite::removeByName(const SuiteRef& sheets, const QString& name) 
         throw RunTimeError(QStringLiteral("NoSuchElementException"));
 }
 
+void FakeOfficeSuite::insertNewByName(const SuiteRef& sheets, const QString& name,
+                                      std::int16_t position) {
+    Log(QStringLiteral("insertNewByName(%1, %2)").arg(name).arg(position));
+    Get(sheets);
+    if (targetSheets_.contains(name)) throw RunTimeError(QStringLiteral("ElementExistException"));
+    targetSheets_.insert(position, name);
+    Room.Row = 0;
+}
+
+void FakeOfficeSuite::moveByName(const SuiteRef& sheets, const QString& name,
+                                 std::int16_t position) {
+    Log(QStringLiteral("moveByName(%1, %2)").arg(name).arg(position));
+    Get(sheets);
+    if (!targetSheets_.removeOne(name))
+        throw RunTimeError(QStringLiteral("NoSuchElementException"));
+    targetSheets_.insert(position, name);
+}
+
 SuiteRef FakeOfficeSuite::getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left,
                                                  std::int32_t top, std::int32_t right,
                                                  std::int32_t bottom) {
@@ -396,33 +414,36 @@ SheetsMoved FakeOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocume
                                                     const std::vector<std::int32_t>& take,
                                                     bool mayCalculate) {
     const FakeObject& source = Get(sourceDocument);
-    Log(QStringLiteral("MoveSheetsBySheetMover(%1, %2, %3, %4, %5%6)")
+    Log(QStringLiteral("MoveSheetsBySheetMover(%1, %2, %3, %4, %5%6%7)")
             .arg(source.Name, NameOf(targetDocument))
             .arg(place.NextRow)
             .arg(place.BelowMergedCells)
             .arg(place.Full ? QStringLiteral("full") : QStringLiteral("room"))
+            .arg(place.InOrder ? QStringLiteral(", in order") : QString())
             .arg(mayCalculate ? QString() : QStringLiteral(", no calculation")));
+    const std::int32_t rowCount = placement::RowsTaken(Room.RowCount, place.RowLimit);
     SheetsMoved moved;
     moved.Place = place;
-    moved.Place.RowCount = Room.RowCount;
+    moved.Place.RowCount = rowCount;
     const FakeDocument& document = Documents.at(source.Document);
     std::vector<std::int32_t> numbers = take;
     if (numbers.empty()) {
         for (std::size_t i = 0; i < document.UsedAreas.size(); ++i)
             numbers.push_back(std::int32_t(i));
     }
-    placement::Place at{place.NextRow, place.BelowMergedCells, place.Full};
+    placement::Place at{place.NextRow, place.BelowMergedCells, place.Full, place.InOrder};
     std::size_t pasted = 0;
     for (const std::int32_t index : numbers) {
         const CellRangeAddress& used = document.UsedAreas.at(std::size_t(index));
-        const placement::Decision decision = placement::Decide(at, used.EndRow + 1, Room.RowCount);
+        const placement::Decision decision = placement::Decide(at, used.EndRow + 1, rowCount);
+        placement::AfterLeftOut(at, decision, used.EndRow + 1, rowCount);
         MovedSheet sheet{QStringLiteral("Sheet%1").arg(index + 1), used, decision.Row};
         if (decision.Result == placement::Outcome::SheetFull) {
             sheet.Result = MovedSheet::Outcome::SheetFull;
         } else if (decision.Result == placement::Outcome::DoesNotFit) {
             sheet.Result = MovedSheet::Outcome::DoesNotFit;
         } else {
-            placement::AfterPasted(at, decision, false, Room.RowCount);
+            placement::AfterPasted(at, decision, false, rowCount);
             if (!at.Full) at.NextRow = std::int32_t(decision.RowsAfter);
             if (pasted < Kept.size()) sheet.Kept = Kept[pasted];
             if (std::size_t(index) < document.Drawings.size())
@@ -446,6 +467,7 @@ SheetsMoved FakeOfficeSuite::MoveSheetsBySheetMover(const SuiteRef& sourceDocume
 QStringList FakeOfficeSuite::SheetNames(const SuiteRef& document) {
     const FakeObject& d = Get(document);
     Log(QStringLiteral("SheetNames(%1)").arg(d.Name));
+    if (d.Document == QLatin1String("private:factory/scalc")) return targetSheets_;
     const FakeDocument& fake = Documents.at(d.Document);
     if (!fake.SheetNames.isEmpty()) return fake.SheetNames;
     QStringList names;

@@ -42,7 +42,7 @@ public:
     QStringList NewDocumentSheets = {"Sheet1", "Sheet2", "Sheet3"};
     /// Whether views hand out transferables.
     bool OffersTransferables = true;
-    /// What the target's cell cursor reports.
+    /// What the target's cell cursor reports; a new sheet puts it back at row 0.
     CursorRoom Room{0, 1048576};
     /// When set, creating the service manager fails (the suite is absent).
     bool Absent = false;
@@ -74,7 +74,7 @@ public:
     /// "SourceFrame on" (kept apart from the log, whose calls the tests compare one by one).
     QStringList FrameWindows;
 
-    /// Sheet names left in the new document that was created last.
+    /// Sheet names of the new document that was created last, in order, as they are now.
     QStringList TargetSheetsLeft() const { return targetSheets_; }
 
     SuiteRef CreateServiceManager() override;
@@ -90,6 +90,9 @@ public:
     std::int32_t getCount(const SuiteRef& sheets) override;
     SuiteRef getByIndex(const SuiteRef& sheets, std::int32_t index) override;
     void removeByName(const SuiteRef& sheets, const QString& name) override;
+    void insertNewByName(const SuiteRef& sheets, const QString& name,
+                         std::int16_t position) override;
+    void moveByName(const SuiteRef& sheets, const QString& name, std::int16_t position) override;
     SuiteRef getCellRangeByPosition(const SuiteRef& sheet, std::int32_t left, std::int32_t top,
                                     std::int32_t right, std::int32_t bottom) override;
     SuiteRef createCursorByRange(const SuiteRef& sheet, const SuiteRef& range) override;

@@ -191,12 +191,17 @@ QString FormulaAt(const uno::Reference<uno::XInterface>& document, const QString
     return ToQString(cell->getCellByPosition(0, 0)->getFormula());
 }
 
-QString TextAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
+QString TextOnSheet(const uno::Reference<uno::XInterface>& document, int sheetIndex,
+                    const QString& address) {
     const uno::Reference<table::XCellRange> cell(
-        SheetAt(document, 0)->getCellRangeByName(ToOUString(address)));
+        SheetAt(document, sheetIndex)->getCellRangeByName(ToOUString(address)));
     return ToQString(
         uno::Reference<text::XTextRange>(cell->getCellByPosition(0, 0), uno::UNO_QUERY_THROW)
             ->getString());
+}
+
+QString TextAt(const uno::Reference<uno::XInterface>& document, const QString& address) {
+    return TextOnSheet(document, 0, address);
 }
 
 std::vector<int> ColumnWidthsOf(const uno::Reference<uno::XInterface>& document, int columns) {

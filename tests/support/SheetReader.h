@@ -51,6 +51,9 @@ QString RulesAt(const css::uno::Reference<css::uno::XInterface>& document, const
 QString FormulaAt(const css::uno::Reference<css::uno::XInterface>& document,
                   const QString& address);
 QString TextAt(const css::uno::Reference<css::uno::XInterface>& document, const QString& address);
+/// The shown text of one cell of the sheet at `sheetIndex` (from 0).
+QString TextOnSheet(const css::uno::Reference<css::uno::XInterface>& document, int sheetIndex,
+                    const QString& address);
 
 /// The widths of the first sheet's first `columns` columns, in 1/100 mm.
 std::vector<int> ColumnWidthsOf(const css::uno::Reference<css::uno::XInterface>& document,

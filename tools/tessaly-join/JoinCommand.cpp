@@ -39,26 +39,34 @@ void SaveOutput(DocumentStore& store, const SuiteRef& document, const ExportForm
     PlaceOutputFile(saved, output, gate);
 }
 
-// Why the joined sheet does not fit in a file of the output's format; empty when it does. The
-// suite's own filter would drop what does not fit without a word.
+// Why a sheet of the joined document does not fit in a file of the output's format; empty when
+// every sheet does. The suite's own filter would drop what does not fit without a word.
 QString DoesNotFit(OfficeSuite& suite, const SuiteRef& document, const ExportFormat& format,
                    const QString& output) {
     if (format.MaxRows == 0 && format.MaxColumns == 0) return {};
-    const SuiteRef sheet = suite.getByIndex(suite.Sheets(document), 0);
-    const SuiteRef cursor =
-        suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
-    suite.GotoEndOfUsedArea(cursor, true);
-    const CellRangeAddress used = suite.RangeAddress(cursor);
-    const qint64 rows = qint64(used.EndRow) + 1;
-    const qint64 columns = qint64(used.EndColumn) + 1;
-    if (rows <= format.MaxRows && columns <= format.MaxColumns) return {};
-    return QStringLiteral(
-               "the joined sheet has %1 and %2, and a .%3 file holds at most %4 rows and %5 "
-               "columns; write a .xlsx or .ods file instead (1,048,576 rows and 16,384 columns), "
-               "or .csv")
-        .arg(Counted(rows, "row", "rows"), Counted(columns, "column", "columns"),
-             QFileInfo(output).suffix().toLower(), WithThousands(format.MaxRows),
-             WithThousands(format.MaxColumns));
+    const SuiteRef sheets = suite.Sheets(document);
+    const std::int32_t count = suite.getCount(sheets);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SuiteRef sheet = suite.getByIndex(sheets, i);
+        const SuiteRef cursor =
+            suite.createCursorByRange(sheet, suite.getCellRangeByPosition(sheet, 0, 0, 0, 0));
+        suite.GotoEndOfUsedArea(cursor, true);
+        const CellRangeAddress used = suite.RangeAddress(cursor);
+        const qint64 rows = qint64(used.EndRow) + 1;
+        const qint64 columns = qint64(used.EndColumn) + 1;
+        if (rows <= format.MaxRows && columns <= format.MaxColumns) continue;
+        const QString which =
+            count == 1 ? QStringLiteral("the joined sheet")
+                       : QStringLiteral("the joined sheet \"%1\"").arg(suite.getName(sheet));
+        return QStringLiteral(
+                   "%1 has %2 and %3, and a .%4 file holds at most %5 rows and %6 "
+                   "columns; write a .xlsx or .ods file instead (1,048,576 rows and 16,384 "
+                   "columns), or .csv")
+            .arg(which, Counted(rows, "row", "rows"), Counted(columns, "column", "columns"),
+                 QFileInfo(output).suffix().toLower(), WithThousands(format.MaxRows),
+                 WithThousands(format.MaxColumns));
+    }
+    return {};
 }
 
 void CloseJoined(OfficeSuite& suite, const SuiteRef& document) {

@@ -69,6 +69,12 @@ QString JoinUsage() {
         "                         are in, and left as it was otherwise\n"
         "      --to-sheet NAME    with --append: add to the sheet NAME (case ignored),\n"
         "                         made last when OUTPUT has none\n"
+        "      --overflow next-sheet\n"
+        "                         once the joined sheet is full (1,048,576 rows, or the\n"
+        "                         65,536 of .xls), go on at the top of a new sheet after it,\n"
+        "                         so that every row is kept, in order; each sheet is shaped\n"
+        "                         on its own, its first block keeping the header of\n"
+        "                         --header-rows (not with --layout sheets, --append or .csv)\n"
         "      --encoding NAME    the character set of text tables (.csv, .tsv, .tab) without a\n"
         "                         byte-order mark, such as windows-1251 or UTF-16LE (default:\n"
         "                         UTF-8 where the bytes are, else the locale's or Windows-1252)\n"
@@ -126,6 +132,7 @@ const OptionSpec Options[] = {
     {0, "layout", ValueKind::Required},
     {0, "append", ValueKind::None},
     {0, "to-sheet", ValueKind::Required},
+    {0, "overflow", ValueKind::Required},
     {0, "encoding", ValueKind::Required},
     {0, "sort", ValueKind::Required},
     {0, "list", ValueKind::None},
@@ -362,6 +369,23 @@ JoinArguments ParseJoinArguments(const QStringList& arguments, QIODevice* standa
     if (parsed.Append && shaping.SheetPerBlock)
         return fail(
             QStringLiteral("--append adds to one sheet: --layout sheets does not go with it"));
+    if (words.Has("overflow")) {
+        const QString kind = words.Value("overflow");
+        if (kind != QLatin1String("next-sheet"))
+            return fail(QStringLiteral("unknown --overflow kind '%1' (next-sheet)").arg(kind));
+        // The split into sheets takes its blocks from the first sheet alone.
+        if (shaping.SheetPerBlock) {
+            return fail(QStringLiteral(
+                "--overflow next-sheet goes on in next sheets of the stack; it does not go "
+                "with --layout sheets"));
+        }
+        shaping.OverflowToNextSheet = true;
+        // The rows are added to one sheet of OUTPUT.
+        if (parsed.Append) {
+            return fail(
+                QStringLiteral("--append adds to one sheet: --overflow does not go with it"));
+        }
+    }
     if (words.Has("encoding")) {
         parsed.TextEncoding = words.Value("encoding");
         if (!SuiteReadsTextEncoding(parsed.TextEncoding))
@@ -432,11 +456,17 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
                    "cannot tell the format of %1: use .ods, .fods, .xlsx, .xls, .csv or .pdf")
             .arg(output);
     }
-    if (arguments.Shaping.SheetPerBlock &&
-        QFileInfo(output).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
-        return QStringLiteral(
-            "a .csv file holds one sheet: --layout sheets needs .ods, .fods, "
-            ".xlsx or .xls");
+    if (QFileInfo(output).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        if (arguments.Shaping.SheetPerBlock) {
+            return QStringLiteral(
+                "a .csv file holds one sheet: --layout sheets needs .ods, .fods, "
+                ".xlsx or .xls");
+        }
+        if (arguments.Shaping.OverflowToNextSheet) {
+            return QStringLiteral(
+                "a .csv file holds one sheet, and any number of rows: --overflow next-sheet "
+                "needs .ods, .fods, .xlsx or .xls");
+        }
     }
     if (arguments.Append) {
         const QString extension = QFileInfo(output).suffix().toLower();
@@ -455,6 +485,9 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
         }
         if (const QString refused = NotToAddTo(output); !refused.isEmpty()) return refused;
     }
+    // Each sheet holds what the format holds.
+    if (arguments.Shaping.OverflowToNextSheet)
+        arguments.Shaping.RowsPerSheet = arguments.Format.MaxRows;
     arguments.Files = ExpandInputs(arguments.Inputs, arguments.Filter, report, arguments.Order,
                                    &arguments.LeftOut);
     if (arguments.Files.isEmpty()) {

@@ -113,6 +113,9 @@ public:
         place.NextRow = Argument<sal_Int32>(arguments, protocol::NextRow);
         place.BelowMergedCells = Argument<sal_Int32>(arguments, protocol::BelowMergedCells);
         place.Full = Argument<bool>(arguments, protocol::Full);
+        place.InOrder = Argument<bool>(arguments, protocol::InOrder);
+        const sal_Int32 rowLimit = Argument<sal_Int32>(arguments, protocol::RowLimit);
+        const bool firstFile = Argument<bool>(arguments, protocol::FirstFile);
         const auto take = Argument<uno::Sequence<sal_Int32>>(arguments, protocol::Take);
         const bool mayCalculate = Argument<bool>(arguments, protocol::MayCalculate);
 
@@ -122,10 +125,11 @@ public:
             uno::Reference<sheet::XSpreadsheetDocument>(target, uno::UNO_QUERY_THROW)->getSheets(),
             uno::UNO_QUERY_THROW);
         const auto targetSheet = SheetAt(targetSheets, 0);
-        const sal_Int32 rowCount =
+        const sal_Int32 rowCount = tessaly::placement::RowsTaken(
             uno::Reference<table::XColumnRowRange>(targetSheet, uno::UNO_QUERY_THROW)
                 ->getRows()
-                ->getCount();
+                ->getCount(),
+            rowLimit);
 
         const uno::Reference<sheet::XSpreadsheetDocument> sourceDocument(source,
                                                                          uno::UNO_QUERY_THROW);
@@ -139,7 +143,7 @@ public:
         const uno::Reference<sheet::XSpreadsheetDocument> targetDocument(target,
                                                                          uno::UNO_QUERY_THROW);
         // Each block keeps its look, whatever the joined document's styles of the same names.
-        tessaly::celllooks::PrepareStyles(sourceDocument, targetDocument, place.NextRow == 0);
+        tessaly::celllooks::PrepareStyles(sourceDocument, targetDocument, firstFile);
         std::vector<tessaly::celllooks::PastedBlock> looks;
         std::vector<sal_Int32> numbers(take.begin(), take.end());
         if (numbers.empty()) {
@@ -161,6 +165,8 @@ public:
             columnWidths.emplace_back();
             drawings.push_back(0);
             if (decision.Result != tessaly::placement::Outcome::Pasted) {
+                tessaly::placement::AfterLeftOut(place, decision, sal_Int64(whole.EndRow) + 1,
+                                                 rowCount);
                 outcomes.push_back(decision.Result == tessaly::placement::Outcome::SheetFull
                                        ? protocol::SheetFull
                                        : protocol::DoesNotFit);

@@ -13,7 +13,7 @@ inline constexpr const char* ImplementationName = "org.tessaly.SheetMover";
 /// Asked with this argument alone, the mover answers with it alone, its own version as its
 /// value; every other answer holds it too.
 inline constexpr const char* Version = "Version";
-inline constexpr int ProtocolVersion = 2;
+inline constexpr int ProtocolVersion = 3;
 
 // Arguments.
 /// The loaded file whose sheets are moved (its model).
@@ -27,6 +27,14 @@ inline constexpr const char* NextRow = "NextRow";
 inline constexpr const char* BelowMergedCells = "BelowMergedCells";
 /// True when a block has filled the joined sheet to its last row.
 inline constexpr const char* Full = "Full";
+/// True when a block that does not fit fills the joined sheet, so that the later blocks follow
+/// it on a next sheet in order; a block larger than any sheet is left out all the same.
+inline constexpr const char* InOrder = "InOrder";
+/// The rows the joined sheet may take when fewer than its own (a format's limit); 0 for all.
+inline constexpr const char* RowLimit = "RowLimit";
+/// True when no earlier file brought blocks: the file's default look becomes the joined
+/// document's.
+inline constexpr const char* FirstFile = "FirstFile";
 /// The 0-based numbers of the sheets to move, in order; empty for every sheet.
 inline constexpr const char* Take = "Take";
 /// False when the joined document holds formulas that would fetch data from other computers
@@ -59,7 +67,7 @@ inline constexpr const char* Drawings = "Drawings";
 inline constexpr const char* ColumnWidths = "ColumnWidths";
 /// Whether a formula of the blocks would fetch data from other computers when calculated.
 inline constexpr const char* ReachesOut = "ReachesOut";
-/// How many rows the joined sheet has.
+/// How many rows the joined sheet takes: its own, or RowLimit when fewer.
 inline constexpr const char* RowCount = "RowCount";
 
 inline constexpr int Pasted = 0;
