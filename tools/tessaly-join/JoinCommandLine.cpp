@@ -97,9 +97,10 @@ QString JoinUsage() {
         "Exit status: 0 all joined; 1 written, but some files or steps failed; 2 bad command\n"
         "line; 3 nothing written (LibreOffice unreachable or gone away, nothing joined, no row\n"
         "left, a shaping asked for that could not be done, a sheet too large for OUTPUT's\n"
-        "format, such as .xls with its 65,536 rows and 256 columns, or the save failed; an\n"
-        "existing OUTPUT is left as it was); 128+N interrupted by signal N (OUTPUT left as it\n"
-        "was).\n"
+        "format, such as .xls with its 65,536 rows and 256 columns, an OUTPUT to --append to\n"
+        "that cannot be opened, has no room or another header, or was changed meanwhile, or\n"
+        "the save failed; an existing OUTPUT is left as it was); 128+N interrupted by signal N\n"
+        "(OUTPUT left as it was).\n"
         "With --list: 0, or 1 when an input does not exist.\n");
 }
 
