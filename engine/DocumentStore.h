@@ -58,6 +58,8 @@ public:
     /// Opens the spreadsheet file at `url` to change it: without a window, editable, with
     /// nothing run and no linked data fetched. Throws FileError when it cannot be opened.
     virtual SuiteRef OpenToChange(const SuiteRef& desktop, const QString& url) = 0;
+    /// The name of the suite's filter that read the document: its format as found inside it.
+    virtual QString FilterOf(const SuiteRef& document) = 0;
     /// Adds the used area of the first sheet of `joined` below the used area (and the merged
     /// cells) of a sheet of `document`, as `adding` says: with its cells' look, their dates as
     /// `document` counts them, its hidden rows and, for each column, the wider of the two

@@ -289,6 +289,8 @@ TEST_F(JoinProgram, AppendRefusesWhatItCannotAddToAndLeavesItAsItWas) {
     const QString locked = folder_.filePath("locked.ods");
     ASSERT_TRUE(QFile::copy(output, locked));
     WriteBytes(folder_.filePath(".~lock.locked.ods#"), "someone");
+    const QString misnamed = folder_.filePath("misnamed.xlsx");
+    ASSERT_TRUE(QFile::copy(b_, misnamed));
     const QString headed = folder_.filePath("headed.ods");
     WriteSpreadsheet(headed, {{"Data", {{"A1", "Units"}, {"B1", "Month"}, {"A2", "1"}}}});
     struct Case {
@@ -308,6 +310,8 @@ TEST_F(JoinProgram, AppendRefusesWhatItCannotAddToAndLeavesItAsItWas) {
         {{"--append", "-o", folder_.filePath("x.pdf"), a_}, JoinExit::BadUsage, ".pdf"},
         {{"--append", "-o", locked, a_}, JoinExit::BadUsage, "is open in LibreOffice"},
         {{"--append", "-o", text, a_}, JoinExit::NothingWritten, "cannot open"},
+        // Saved by its name it would change its format.
+        {{"--append", "-o", misnamed, a_}, JoinExit::NothingWritten, "no .xlsx file inside"},
         {{"--append", "--header-rows", "1", "-o", headed, a_},
          JoinExit::NothingWritten,
          "the joined header \"a1\" is not the header of sheet \"Data\""},

@@ -4,6 +4,7 @@
 // and the brought sheet is removed.
 
 #include <algorithm>
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -103,6 +104,18 @@ SuiteRef UnoOfficeSuite::OpenToChange(const SuiteRef& desktop, const QString& ur
         frame->dispose();
     });
     return document;
+}
+
+QString UnoOfficeSuite::FilterOf(const SuiteRef& document) {
+    return Translate("FilterOf", [&] {
+        for (const beans::PropertyValue& argument :
+             As<frame::XModel>(document, "document")->getArgs()) {
+            rtl::OUString filter;
+            if (argument.Name == "FilterName" && (argument.Value >>= filter))
+                return ToQString(filter);
+        }
+        return QString();
+    });
 }
 
 RowsAdded UnoOfficeSuite::AddJoinedRows(const SuiteRef& joined, const SuiteRef& document,

@@ -113,6 +113,7 @@ public:
     void storeToURL(const SuiteRef& document, const QString& url, const QString& filterName,
                     const QString& filterOptions) override;
     SuiteRef OpenToChange(const SuiteRef& desktop, const QString& url) override;
+    QString FilterOf(const SuiteRef& document) override;
     RowsAdded AddJoinedRows(const SuiteRef& joined, const SuiteRef& document,
                             const AddingRows& adding) override;
 

@@ -7,6 +7,7 @@
 #include "base/MissingFile.h"
 #include "engine/FileUrl.h"
 #include "tools/tessaly-join/ConsoleOutput.h"
+#include "tools/tessaly-join/OutputFile.h"
 
 namespace tessaly {
 
@@ -14,6 +15,21 @@ namespace {
 
 bool StatOf(const QString& path, struct stat& st) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A user's name for a format the suite reads by this filter.
+QString FormatName(const QString& filter) {
+    static const std::pair<const char*, const char*> known[] = {
+        {"calc8", "an .ods file"},
+        {"Calc MS Excel 2007 XML", "an .xlsx file"},
+        {"MS Excel 97", "an .xls file"},
+        {"OpenDocument Spreadsheet Flat XML", "an .fods file"},
+        {"Text - txt - csv (StarCalc)", "a text table"},
+    };
+    for (const auto& [name, format] : known) {
+        if (filter == QLatin1String(name)) return QLatin1String(format);
+    }
+    return QStringLiteral("\"%1\"").arg(filter);
 }
 
 }  // namespace
@@ -63,6 +79,16 @@ OutputToAddTo::OutputToAddTo(OfficeSuite& suite, DocumentStore& store, const QSt
                                                       QStringLiteral("com.sun.star.frame.Desktop"));
         document_ = store.OpenToChange(desktop, FileUrlFromPath(copy));
         suite.Sheets(document_);
+        // Saved by its name, a file of another format inside would silently become one of the
+        // format its name says.
+        const QString inside = store.FilterOf(document_);
+        const ExportFormat named = ExportFormatFor(output);
+        if (!inside.isEmpty() && inside != named.FilterName) {
+            throw RunTimeError(
+                QStringLiteral("it is no .%1 file inside (LibreOffice reads it as %2); give "
+                               "it the name of its format")
+                    .arg(QFileInfo(output).suffix().toLower(), FormatName(inside)));
+        }
     } catch (const SuiteLostError&) {
         throw;
     } catch (const RunTimeError& e) {
