@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "engine/OfficeSuite.h"
 
@@ -45,6 +47,9 @@ struct AddingRows {
     std::int32_t MaxColumns = 0;
     /// The added formulas may be calculated: none of them fetches from other computers.
     bool MayCalculate = true;
+    /// The joined header may name more columns than the sheet's, right of those it shares:
+    /// their header cells are added to the sheet's header.
+    bool NewColumns = false;
 };
 
 /// Saving a document the suite holds, and adding to one, for the command-line joiner.
@@ -60,6 +65,10 @@ public:
     virtual SuiteRef OpenToChange(const SuiteRef& desktop, const QString& url) = 0;
     /// The name of the suite's filter that read the document: its format as found inside it.
     virtual QString FilterOf(const SuiteRef& document) = 0;
+    /// The shown texts of the first `rows` rows of the sheet the joined rows would be added to
+    /// (as AddingRows names it), row by row; none when it holds nothing or is not there yet.
+    virtual std::vector<QStringList> HeaderRowsOf(const SuiteRef& document,
+                                                  const QString& sheetName, std::int32_t rows) = 0;
     /// Adds the used area of the first sheet of `joined` below the used area (and the merged
     /// cells) of a sheet of `document`, as `adding` says: with its cells' look, their dates as
     /// `document` counts them, its hidden rows and, for each column, the wider of the two

@@ -402,7 +402,7 @@ void JoinRun::Finish(RunState& run) {
                 const std::vector<SuiteRef> sheets = run.OutputSheets(suite_);
                 // Each sheet is shaped as if it were the only one (its first block keeps its
                 // header), but for its matched columns, which follow those of the sheet before.
-                MatchedColumns columns;
+                MatchedColumns columns = MatchedColumnsOf(options_.Shaping->KnownHeader);
                 result.Blocks = EachSheet(std::move(placed), outputSheets,
                                           [&](std::size_t sheet, std::vector<PlacedBlock> blocks) {
                                               return ShapeJoinedSheet(

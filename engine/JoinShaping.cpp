@@ -349,6 +349,23 @@ void AddSourceColumn(OfficeSuite& suite, const SuiteRef& sheet, std::vector<Plac
 
 }  // namespace
 
+MatchedColumns MatchedColumnsOf(const std::vector<QStringList>& header) {
+    int columns = 0;
+    for (const QStringList& row : header) {
+        for (int c = int(row.size()); c > columns; --c) {
+            if (!row.at(c - 1).trimmed().isEmpty()) {
+                columns = c;
+                break;
+            }
+        }
+    }
+    MatchedColumns matched;
+    if (columns == 0) return matched;
+    matched.Keys = KeysOf(header, columns);
+    for (int c = 0; c < columns; ++c) matched.Texts.push_back(ColumnTexts(header, c));
+    return matched;
+}
+
 std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sheet,
                                           std::vector<PlacedBlock> placed,
                                           const ShapingOptions& options,

@@ -62,6 +62,10 @@ struct ShapingOptions {
     /// With OverflowToNextSheet: the rows a sheet of the output holds when its format holds
     /// fewer than the suite's sheets; 0 for as many.
     std::int32_t RowsPerSheet = 0;
+    /// With MatchColumns: the header rows, each its cells' texts, that the columns are matched
+    /// to first, in their order (an existing sheet's, the joined rows going below it); a header
+    /// not among them adds a column at its right.
+    std::vector<QStringList> KnownHeader = {};
 
     bool ShapesBlocks() const {
         return SkipRows > 0 || HeaderRows > 0 || SourceColumn != Source::None || ValuesOnly ||
@@ -85,6 +89,9 @@ struct MatchedColumns {
     QStringList Keys;
     std::vector<QStringList> Texts;
 };
+
+/// The columns of a header, each its cells' texts from the top, to match the joined columns to.
+MatchedColumns MatchedColumnsOf(const std::vector<QStringList>& header);
 
 /// Shapes the joined sheet as the options ask, once every block is in; `blocks` are the blocks
 /// as pasted, in order. Returns them as they finally lie. An empty sheet's block, which the next

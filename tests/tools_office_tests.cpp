@@ -281,6 +281,27 @@ TEST_F(JoinProgram, AppendAddsBelowTheDataOfAnExistingFileAndKeepsTheRest) {
     }
 }
 
+TEST_F(JoinProgram, AppendWithMatchedColumnsPutsEachUnderItsHeaderAndAddsTheNewOnes) {
+    const QString output = folder_.filePath("year.ods");
+    WriteSpreadsheet(output,
+                     {{"Data", {{"A1", "Units"}, {"B1", "Month"}, {"A2", "1"}, {"B2", "Jan"}}}});
+    const QString february = folder_.filePath("february.csv");
+    WriteBytes(february, "Month,Note,UNITS\nFeb,late,2\n");
+    const QString march = folder_.filePath("march.csv");
+    WriteBytes(march, "units,Extra\n3,x\n");
+
+    const Outcome o =
+        Run({"--append", "--header-rows", "1", "--match-columns", "-o", output, february, march});
+
+    ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    const auto document = OpenDocument(output);
+    EXPECT_EQ(SheetContents(document), (Rows{{"Units", "Month", "Note", "Extra"},
+                                             {"1", "Jan", "", ""},
+                                             {"2", "Feb", "late", ""},
+                                             {"3", "", "", "x"}}));
+    CloseDocument(document);
+}
+
 TEST_F(JoinProgram, AppendRefusesWhatItCannotAddToAndLeavesItAsItWas) {
     const QString output = folder_.filePath("base.ods");
     WriteSpreadsheet(output, {{"Data", {{"A1", "h"}, {"A1048575", "next to last"}}}});

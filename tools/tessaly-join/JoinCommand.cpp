@@ -154,7 +154,8 @@ QString AddTo(OfficeSuite& suite, DocumentStore& store, const SuiteRef& joined,
          .HeaderRows = job.Shaping.HeaderRows,
          .MaxRows = job.Format.MaxRows,
          .MaxColumns = job.Format.MaxColumns,
-         .MayCalculate = suite.FindFormula(sheet, FormulasReachingOut).isEmpty()});
+         .MayCalculate = suite.FindFormula(sheet, FormulasReachingOut).isEmpty(),
+         .NewColumns = job.Shaping.MatchColumns});
     if (!added.Added) return NotAddedReason(added, job.Output);
     if (const QString changed = addTo.ChangedSince(); !changed.isEmpty()) return changed;
     MoveBlocksTo(record, added);
@@ -285,9 +286,25 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate,
             return JoinExit::NothingWritten;
         }
     }
+    // Matched columns go under the columns of the sheet the rows are added to.
+    JoinArguments run = job;
+    if (addTo && job.Shaping.MatchColumns) {
+        try {
+            run.Shaping.KnownHeader =
+                suite.HeaderRowsOf(addTo->Document(), job.ToSheet, job.Shaping.HeaderRows);
+        } catch (const RunTimeError& e) {
+            err << "tessaly-join: cannot read the header of " << ShellQuoted(job.Output) << ": "
+                << e.Description() << "; nothing was written, " << ShellQuoted(job.Output)
+                << " is left as it was\n";
+            FailAll(record, runFiles, QStringLiteral("not joined: %1").arg(e.Description()));
+            addTo.reset();
+            session->Shutdown();
+            return JoinExit::NothingWritten;
+        }
+    }
     TellWithoutSheetMover(suite, job, err);
     const int exitCode =
-        JoinAndSave(suite, suite, job, runFiles, record, addTo.get(), gate, out, err);
+        JoinAndSave(suite, suite, run, runFiles, record, addTo.get(), gate, out, err);
     addTo.reset();
     session->Shutdown();
     return exitCode;
