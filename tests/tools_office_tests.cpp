@@ -302,6 +302,19 @@ TEST_F(JoinProgram, AppendWithMatchedColumnsPutsEachUnderItsHeaderAndAddsTheNewO
     CloseDocument(document);
 }
 
+TEST_F(JoinProgram, AppendToATextTableKeepsItsSeparatorAndCharacterSet) {
+    const QString output = folder_.filePath("log.csv");
+    // Semicolons, and Windows-1252 for "été".
+    WriteBytes(output, "h;v\n\xe9t\xe9;1\n");
+    const QString more = folder_.filePath("more.csv");
+    WriteBytes(more, "h,v\nnew,2\n");
+
+    const Outcome o = Run({"--append", "--header-rows", "1", "-o", output, more});
+
+    ASSERT_EQ(o.ExitCode, JoinExit::Joined) << o.Err.toStdString();
+    EXPECT_EQ(ReadBytes(output), QByteArray("\"h\";\"v\"\n\"\xe9t\xe9\";1\n\"new\";2\n"));
+}
+
 TEST_F(JoinProgram, AppendRefusesWhatItCannotAddToAndLeavesItAsItWas) {
     const QString output = folder_.filePath("base.ods");
     WriteSpreadsheet(output, {{"Data", {{"A1", "h"}, {"A1048575", "next to last"}}}});

@@ -128,6 +128,13 @@ QString TextFilterOptions(const TextImport& text) {
 
 }  // namespace
 
+QString TextExportOptions(const QString& path, const QString& unmarkedEncoding) {
+    const std::optional<TextImport> text = TextImportFor(path, unmarkedEncoding);
+    if (!text) return {};
+    // The separator and character set it is read with, fields in double quotes.
+    return TextFilterOptions(*text).section(QLatin1Char(','), 0, 3);
+}
+
 bool SuiteReadsTextEncoding(const QString& name) {
     return EncodingNamed(name) != RTL_TEXTENCODING_DONTKNOW;
 }

@@ -16,6 +16,10 @@ class NeverAsk;
 /// A failure of the suite as the user reads it: its message, or a reason by the exception's type.
 QString PlainReason(const QString& type, const QString& message);
 
+/// For a text table (.csv, .tsv, .tab): the options of the suite's text filter that write it
+/// again as it is read, with its separator and character set; empty for any other file.
+QString TextExportOptions(const QString& path, const QString& unmarkedEncoding = {});
+
 /// True when the suite can read text tables in the character set of this name (IANA's, such as
 /// "windows-1251", "ISO-8859-2" or "UTF-16LE", or as the system names it).
 bool SuiteReadsTextEncoding(const QString& name);

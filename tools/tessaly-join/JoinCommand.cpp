@@ -18,6 +18,7 @@
 #include "tools/tessaly-join/OutputAppending.h"
 #include "tools/tessaly-join/OutputFile.h"
 #include "tools/tessaly-join/PrivateSuite.h"
+#include "uno/FileOpening.h"
 #include "uno/UnoOfficeSuite.h"
 #include "uno/UnoSession.h"
 
@@ -286,8 +287,14 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate,
             return JoinExit::NothingWritten;
         }
     }
-    // Matched columns go under the columns of the sheet the rows are added to.
+    // Matched columns go under the columns of the sheet the rows are added to; a text table is
+    // written again with the separator and character set it has.
     JoinArguments run = job;
+    if (addTo) {
+        if (const QString options = TextExportOptions(job.Output, job.TextEncoding);
+            !options.isEmpty())
+            run.Format.FilterOptions = options;
+    }
     if (addTo && job.Shaping.MatchColumns) {
         try {
             run.Shaping.KnownHeader =
