@@ -16,20 +16,15 @@ struct RowsAdded {
     QString Sheet = {};
     std::int32_t Row = 0;
     /// The rows at the top of the joined sheet that were left out: its header, which the
-    /// sheet had already.
+    /// sheet has already.
     std::int32_t HeaderRowsLeftOut = 0;
     /// The rows and columns added (after the header left out), and the rows the sheet has room
     /// for from `Row` on.
     std::int64_t Rows = 0;
     std::int64_t Columns = 0;
     std::int64_t Room = 0;
-    /// When the sheet holds rows already: the joined sheet's header and the sheet's own, as
-    /// read ("Month, Units"), when they differ, case and spaces aside; the rows are then not
-    /// added under a header that says other than theirs.
-    QString JoinedHeader = {};
-    QString SheetHeader = {};
-    /// False when nothing was added: the headers differ, no row was left, or they do not fit
-    /// (as the file's format holds them too).
+    /// False when nothing was added: no row was left below the header left out, or they do not
+    /// fit (as the file's format holds them too).
     bool Added = false;
 };
 
@@ -38,18 +33,28 @@ struct AddingRows {
     /// The sheet they go to, case ignored; the first sheet when empty. Made, last, when the
     /// document has no sheet of that name.
     QString Sheet = {};
-    /// The rows at the top of the joined sheet that are its header, left out when the sheet
-    /// they go to holds rows already.
-    std::int32_t HeaderRows = 0;
+    /// The rows at the top of the joined sheet that are left out: its header, when the sheet
+    /// they go to has one already.
+    std::int32_t LeaveOutRows = 0;
+    /// The columns, from `NewColumnsFrom` to before `NewColumnsTo`, whose cells of the rows left
+    /// out are taken over into the sheet's header: columns its header lacks.
+    std::int32_t NewColumnsFrom = 0;
+    std::int32_t NewColumnsTo = 0;
     /// The rows and columns a sheet of the file's format holds; 0 where it holds any sheet of
     /// the suite.
     std::int32_t MaxRows = 0;
     std::int32_t MaxColumns = 0;
     /// The added formulas may be calculated: none of them fetches from other computers.
     bool MayCalculate = true;
-    /// The joined header may name more columns than the sheet's, right of those it shares:
-    /// their header cells are added to the sheet's header.
-    bool NewColumns = false;
+};
+
+/// The top of a sheet of a document: of the joined sheet, or of the sheet rows are added to.
+struct SheetTop {
+    /// Its name; empty when the document has no such sheet yet.
+    QString Name = {};
+    /// The shown texts of its first rows, row by row, up to its used area's last column; none
+    /// when it holds nothing.
+    std::vector<QStringList> Rows = {};
 };
 
 /// Saving a document the suite holds, and adding to one, for the command-line joiner.
@@ -65,10 +70,9 @@ public:
     virtual SuiteRef OpenToChange(const SuiteRef& desktop, const QString& url) = 0;
     /// The name of the suite's filter that read the document: its format as found inside it.
     virtual QString FilterOf(const SuiteRef& document) = 0;
-    /// The shown texts of the first `rows` rows of the sheet the joined rows would be added to
-    /// (as AddingRows names it), row by row; none when it holds nothing or is not there yet.
-    virtual std::vector<QStringList> HeaderRowsOf(const SuiteRef& document,
-                                                  const QString& sheetName, std::int32_t rows) = 0;
+    /// The first `rows` rows of a sheet of the document, named as AddingRows names it.
+    virtual SheetTop TopOfSheet(const SuiteRef& document, const QString& sheetName,
+                                std::int32_t rows) = 0;
     /// Adds the used area of the first sheet of `joined` below the used area (and the merged
     /// cells) of a sheet of `document`, as `adding` says: with its cells' look, their dates as
     /// `document` counts them, its hidden rows and, for each column, the wider of the two

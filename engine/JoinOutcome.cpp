@@ -14,43 +14,52 @@ QStringList JoinResult::NotJoined() const {
     return paths;
 }
 
-QString RunSummary(const JoinResult& result) {
-    int joined = 0;
-    int skipped = 0;
-    QStringList failed;
-    qint64 sheets = 0;
-    qint64 rows = 0;
-    for (const InputOutcome& input : result.Inputs) {
+JoinTotals TotalsOf(const std::vector<InputOutcome>& inputs) {
+    JoinTotals totals;
+    totals.Files = int(inputs.size());
+    for (const InputOutcome& input : inputs) {
         switch (input.Result) {
             case InputOutcome::Status::Joined:
-                ++joined;
-                break;
-            case InputOutcome::Status::Skipped:
-                ++skipped;
+                ++totals.Joined;
                 break;
             case InputOutcome::Status::Failed:
-                failed << FileNameFromPath(input.Path);
+                ++totals.Failed;
+                break;
+            case InputOutcome::Status::Skipped:
+                ++totals.Skipped;
                 break;
         }
-        sheets += qint64(input.Blocks.size());
-        for (const PlacedBlock& block : input.Blocks) rows += block.Rows;
+        totals.Sheets += qint64(input.Blocks.size());
+        for (const PlacedBlock& block : input.Blocks) totals.Rows += block.Rows;
+    }
+    return totals;
+}
+
+QString FirstNames(const QStringList& names, qsizetype shown, const QString& separator,
+                   const QString& beforeMore) {
+    QString list = QStringList(names.mid(0, shown)).join(separator);
+    if (names.size() > shown)
+        list += beforeMore + QStringLiteral("and %1 more").arg(names.size() - shown);
+    return list;
+}
+
+QString RunSummary(const JoinResult& result) {
+    const JoinTotals totals = TotalsOf(result.Inputs);
+    QStringList failed;
+    for (const InputOutcome& input : result.Inputs) {
+        if (input.Result == InputOutcome::Status::Failed) failed << FileNameFromPath(input.Path);
     }
     const auto counted = [](qint64 n, const char* one, const char* many) {
         return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
-    QString line = QStringLiteral("%1 of %2 joined, %3 failed, %4 skipped (%5, %6).")
-                       .arg(joined)
-                       .arg(counted(qint64(result.Inputs.size()), "file", "files"))
-                       .arg(failed.size())
-                       .arg(skipped)
-                       .arg(counted(sheets, "sheet", "sheets"), counted(rows, "row", "rows"));
-    if (!failed.isEmpty()) {
-        constexpr qsizetype Shown = 10;
-        QString names = QStringList(failed.mid(0, Shown)).join(QStringLiteral(", "));
-        if (failed.size() > Shown)
-            names += QStringLiteral(" and %1 more").arg(failed.size() - Shown);
-        line += QStringLiteral(" Failed: %1.").arg(names);
-    }
+    QString line =
+        QStringLiteral("%1 of %2 joined, %3 failed, %4 skipped (%5, %6).")
+            .arg(totals.Joined)
+            .arg(counted(totals.Files, "file", "files"))
+            .arg(totals.Failed)
+            .arg(totals.Skipped)
+            .arg(counted(totals.Sheets, "sheet", "sheets"), counted(totals.Rows, "row", "rows"));
+    if (!failed.isEmpty()) line += QStringLiteral(" Failed: %1.").arg(FirstNames(failed, 10));
     return line;
 }
 

@@ -76,6 +76,23 @@ struct JoinResult {
     QStringList NotJoined() const;
 };
 
+/// What became of a number of files: how many joined, failed and were skipped, and the sheets
+/// and rows they brought.
+struct JoinTotals {
+    int Files = 0;
+    int Joined = 0;
+    int Failed = 0;
+    int Skipped = 0;
+    qint64 Sheets = 0;
+    qint64 Rows = 0;
+};
+JoinTotals TotalsOf(const std::vector<InputOutcome>& inputs);
+
+/// The first `shown` names apart by `separator`, then "and N more" after `beforeMore` when there
+/// are more: "a.ods, b.ods and 3 more".
+QString FirstNames(const QStringList& names, qsizetype shown, const QString& separator = ", ",
+                   const QString& beforeMore = " ");
+
 /// One line that says what a run came to: files joined, failed and skipped, the sheets and
 /// rows joined, and the names of the failed files, the first ten and how many more.
 QString RunSummary(const JoinResult& result);

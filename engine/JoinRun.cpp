@@ -213,14 +213,11 @@ QString JoinRun::EndingReport(const RunEndingError& e, const QStringList& paths,
                 {.Position = p, .Path = path, .Result = InputOutcome::Status::Failed});
         }
     }
-    constexpr int Shown = 10;
-    QString list = QStringList(names.mid(0, Shown)).join(QStringLiteral(", "));
-    if (names.size() > Shown) list += QStringLiteral(" and %1 more").arg(names.size() - Shown);
     return QStringLiteral("%1. The join stopped; %2 not joined: %3")
         .arg(e.Description(),
              names.size() == 1 ? QStringLiteral("this file was")
                                : QStringLiteral("these files were"),
-             list);
+             FirstNames(names, 10));
 }
 
 void JoinRun::MakeTarget(RunState& run) {

@@ -142,10 +142,6 @@ namespace {
 
 using HeaderCells = std::vector<QStringList>;  // a block's header rows, each its cells' texts
 
-// The columns of the suite's sheets (LibreOffice's since 7.4): a column that a shaping would add
-// beyond them is told in words of the join, before the suite fails on it in its own.
-constexpr int SheetColumns = 16384;
-
 // The position of the first block with rows left after the skipped ones: it keeps its header.
 std::size_t FirstWithRows(const std::vector<PlacedBlock>& blocks, int skip) {
     const auto first = std::find_if(blocks.begin(), blocks.end(),
@@ -349,16 +345,21 @@ void AddSourceColumn(OfficeSuite& suite, const SuiteRef& sheet, std::vector<Plac
 
 }  // namespace
 
-MatchedColumns MatchedColumnsOf(const std::vector<QStringList>& header) {
-    int columns = 0;
+int HeaderWidth(const std::vector<QStringList>& header) {
+    int width = 0;
     for (const QStringList& row : header) {
-        for (int c = int(row.size()); c > columns; --c) {
+        for (int c = int(row.size()); c > width; --c) {
             if (!row.at(c - 1).trimmed().isEmpty()) {
-                columns = c;
+                width = c;
                 break;
             }
         }
     }
+    return width;
+}
+
+MatchedColumns MatchedColumnsOf(const std::vector<QStringList>& header) {
+    const int columns = HeaderWidth(header);
     MatchedColumns matched;
     if (columns == 0) return matched;
     matched.Keys = KeysOf(header, columns);
@@ -411,8 +412,22 @@ std::vector<PlacedBlock> ShapeJoinedSheet(OfficeSuite& suite, const SuiteRef& sh
     return blocks;
 }
 
+const QRegularExpression& RefusedInSheetNames() {
+    static const QRegularExpression refused(QStringLiteral("[\\[\\]*?:/\\\\]"));
+    return refused;
+}
+
+QString SheetNameProblem(const QString& name) {
+    if (name.trimmed().isEmpty()) return QStringLiteral("a sheet needs a name");
+    if (RefusedInSheetNames().match(name).hasMatch())
+        return QStringLiteral("a sheet's name holds none of [ ] * ? : / \\");
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return QStringLiteral("a sheet's name neither starts nor ends with '");
+    return {};
+}
+
 QStringList SheetNamesForBlocks(const std::vector<PlacedBlock>& blocks) {
-    constexpr int Longest = 31;
+    constexpr int Longest = KeptSheetNameLength;
     std::map<int, int> perInput;
     for (const PlacedBlock& block : blocks) ++perInput[block.Input];
     QStringList names;
@@ -422,8 +437,7 @@ QStringList SheetNamesForBlocks(const std::vector<PlacedBlock>& blocks) {
         const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
         QString name = dot > 0 ? file.left(dot) : file;
         if (perInput[block.Input] > 1) name += QStringLiteral(" - ") + block.Sheet;
-        static const QRegularExpression forbidden(QStringLiteral("[\\[\\]*?:/\\\\]"));
-        name.replace(forbidden, QStringLiteral("_"));
+        name.replace(RefusedInSheetNames(), QStringLiteral("_"));
         while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
         if (name.trimmed().isEmpty()) name = QStringLiteral("Sheet");
         QString unique = name.left(Longest);

@@ -11,6 +11,19 @@
 
 namespace tessaly {
 
+/// The rows and columns of a sheet of the suite (LibreOffice's since 7.4).
+inline constexpr int SheetRowCount = 1048576;
+inline constexpr int SheetColumns = 16384;
+
+/// The characters of a sheet's name that .xlsx and .xls files keep.
+inline constexpr int KeptSheetNameLength = 31;
+
+/// The characters the suite refuses in a sheet's name.
+const QRegularExpression& RefusedInSheetNames();
+
+/// What the suite refuses in a sheet's name, in words; empty for a name it takes.
+QString SheetNameProblem(const QString& name);
+
 /// Which sheets of each file are joined: 1-based numbers, ranges of numbers, name patterns
 /// with * and ? and names in double quotes, taken as they are (case ignored, as the suite
 /// ignores it in sheet names). An empty selection takes every sheet.
@@ -89,6 +102,10 @@ struct MatchedColumns {
     QStringList Keys;
     std::vector<QStringList> Texts;
 };
+
+/// The columns a header names, each row its cells' texts: up to its last cell that says
+/// anything.
+int HeaderWidth(const std::vector<QStringList>& header);
 
 /// The columns of a header, each its cells' texts from the top, to match the joined columns to.
 MatchedColumns MatchedColumnsOf(const std::vector<QStringList>& header);

@@ -219,13 +219,8 @@ SuiteRef SheetAppender::MoveSheet(const SourceFile& source, const SuiteRef& shee
         });
     }
     if (decision.Result != placement::Outcome::Pasted) {
-        if (overflow_ && blockRows > rowCount) {
-            ReportLargerThanSheet(sheetName(), source.Url, blockRows, rowCount);
-        } else if (decision.Result == placement::Outcome::SheetFull) {
-            ReportSheetFull(sheetName(), source.Url, blockRows);
-        } else {
-            ReportDoesNotFit(sheetName(), source.Url, blockRows, decision.Row, rowCount);
-        }
+        ReportLeftOut(decision.Result == placement::Outcome::SheetFull, sheetName(), source.Url,
+                      blockRows, decision.Row, rowCount);
         return firstCellBlock;
     }
     OnTarget([&] {
@@ -320,30 +315,20 @@ bool SheetAppender::AppendSheetsBySheetMover(const SuiteRef& document, const QSt
             }
             if (sheet.UsedArea.EndColumn == 0 && sheet.UsedArea.EndRow == 0)
                 firstCellOnly.push_back(position);
-            if (sheet.Result != MovedSheet::Outcome::Pasted && overflow_ &&
-                blockRows > moved.Place.RowCount) {
-                ReportLargerThanSheet(sheet.Name, url, blockRows, moved.Place.RowCount);
+            if (sheet.Result != MovedSheet::Outcome::Pasted) {
+                ReportLeftOut(sheet.Result == MovedSheet::Outcome::SheetFull, sheet.Name, url,
+                              blockRows, sheet.Row, moved.Place.RowCount);
                 continue;
             }
-            switch (sheet.Result) {
-                case MovedSheet::Outcome::SheetFull:
-                    ReportSheetFull(sheet.Name, url, blockRows);
-                    break;
-                case MovedSheet::Outcome::DoesNotFit:
-                    ReportDoesNotFit(sheet.Name, url, blockRows, sheet.Row, moved.Place.RowCount);
-                    break;
-                case MovedSheet::Outcome::Pasted:
-                    NotePasted(sheet.Name, sheet.Row, sheet.UsedArea);
-                    if (externalReferences) {
-                        KeepReferences(
-                            document, blockOf(position, sheet.UsedArea), sheetMoverController_,
-                            sheet.Row, [&] { return sheet.Name; }, url);
-                    }
-                    ReportValuesKept(sheet.Name, url, sheet.Kept);
-                    NoteColumnWidths(sheet.ColumnWidths);
-                    ReportDrawings(sheet.Name, url, sheet.Drawings);
-                    break;
+            NotePasted(sheet.Name, sheet.Row, sheet.UsedArea);
+            if (externalReferences) {
+                KeepReferences(
+                    document, blockOf(position, sheet.UsedArea), sheetMoverController_, sheet.Row,
+                    [&] { return sheet.Name; }, url);
             }
+            ReportValuesKept(sheet.Name, url, sheet.Kept);
+            NoteColumnWidths(sheet.ColumnWidths);
+            ReportDrawings(sheet.Name, url, sheet.Drawings);
         }
     }
     if (numbers.empty() || firstCellOnly.size() != numbers.size()) return false;
@@ -549,6 +534,17 @@ void SheetAppender::ReportDoesNotFit(const QString& sheetName, const QString& ur
                     .arg(rows)
                     .arg(qint64(row))
                     .arg(rowCount));
+}
+
+void SheetAppender::ReportLeftOut(bool sheetFull, const QString& sheetName, const QString& url,
+                                  qint64 rows, std::int32_t row, std::int32_t rowCount) {
+    if (overflow_ && rows > rowCount) {
+        ReportLargerThanSheet(sheetName, url, rows, rowCount);
+    } else if (sheetFull) {
+        ReportSheetFull(sheetName, url, rows);
+    } else {
+        ReportDoesNotFit(sheetName, url, rows, row, rowCount);
+    }
 }
 
 void SheetAppender::ReportLargerThanSheet(const QString& sheetName, const QString& url, qint64 rows,

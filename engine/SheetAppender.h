@@ -125,6 +125,10 @@ private:
     void ReportDoesNotFit(const QString& sheetName, const QString& url, qint64 rows,
                           std::int32_t row, std::int32_t rowCount);
     void ReportSheetFull(const QString& sheetName, const QString& url, qint64 rows);
+    /// Tells of a block of `rows` rows that was left out, in a sheet of `rowCount` rows: it came
+    /// once the sheet was full, or did not fit below row `row`, or is larger than any sheet.
+    void ReportLeftOut(bool sheetFull, const QString& sheetName, const QString& url, qint64 rows,
+                       std::int32_t row, std::int32_t rowCount);
     /// A block larger than a whole sheet of `rowCount` rows, which no next sheet would take.
     void ReportLargerThanSheet(const QString& sheetName, const QString& url, qint64 rows,
                                std::int32_t rowCount);

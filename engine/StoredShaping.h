@@ -7,9 +7,6 @@
 
 namespace tessaly {
 
-/// The rows of a sheet: the most rows a join option may name.
-inline constexpr int SheetRowCount = 1048576;
-
 /// The join options of the window as the user last chose them: title rows, header rows, matched
 /// columns, the source column and values only. Nothing stored is no option at all, and so is a
 /// value that does not read as one (an edited file, say); matched columns without a header row

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "tools/tessaly-join/JoinCommand.h"
 #include "tools/tessaly-join/JoinCommandLine.h"
 #include "tools/tessaly-join/JoinRecord.h"
+#include "tools/tessaly-join/OutputAppending.h"
 #include "tools/tessaly-join/OutputFile.h"
 
 using namespace tessaly;
@@ -269,6 +271,50 @@ TEST(JoinArguments, FoldersStandForTheirTreesFiles) {
     EXPECT_EQ(parsed.Extension, "*");
     EXPECT_FALSE(ParseJoinArguments({"tessaly-join", "--extension=", "-o", "/o.ods", "/in"})
                      .Error.isEmpty());
+}
+
+TEST(FitUnderHeader, RowsGoUnderAHeaderThatSaysTheSameOrStartsTheSameWithMatchedColumns) {
+    const SheetTop sheet{.Name = "Data", .Rows = {{"Month", "Units", ""}}};
+    struct Case {
+        const char* Name;
+        SheetTop Sheet;
+        std::vector<QStringList> Joined;
+        bool NewColumns;
+        // LeaveOut, NewFrom, NewTo; and whether refused.
+        std::array<int, 3> Expected;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"an empty sheet takes the joined header",
+         {.Name = "New"},
+         {{"A"}},
+         false,
+         {0, 0, 0},
+         false},
+        {"the same header, case and spaces aside",
+         sheet,
+         {{" month", "UNITS"}},
+         false,
+         {1, 2, 2},
+         false},
+        {"another header", sheet, {{"Units", "Month"}}, false, {0, 0, 0}, true},
+        {"a column more", sheet, {{"Month", "Units", "Note"}}, false, {0, 0, 0}, true},
+        {"a column more, matched", sheet, {{"Month", "Units", "Note"}}, true, {1, 2, 3}, false},
+        {"a column fewer, matched", sheet, {{"Month"}}, true, {0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const UnderHeader fit =
+            FitUnderHeader(c.Sheet, {.Rows = c.Joined}, 1, c.NewColumns, "/data/year.ods");
+        EXPECT_EQ(!fit.Refused.isEmpty(), c.Refused) << fit.Refused.toStdString();
+        if (c.Refused) continue;
+        EXPECT_EQ((std::array<int, 3>{fit.LeaveOut, fit.NewFrom, fit.NewTo}), c.Expected);
+    }
+    EXPECT_EQ(
+        FitUnderHeader(sheet, {.Rows = {{"Units", "Month"}}}, 1, false, "/data/year.ods").Refused,
+        "the joined header \"Units, Month\" is not the header of sheet \"Data\" of "
+        "/data/year.ods (\"Month, Units\"), and its rows would go under columns that say "
+        "otherwise");
 }
 
 TEST(FolderFilter, TakesTheExtensionsCaseIgnoredAndTheNamePatternsCaseKept) {

@@ -70,54 +70,6 @@ sal_Int32 RowCount(const uno::Reference<sheet::XSpreadsheet>& sheet) {
         ->getCount();
 }
 
-// A sheet's first rows as a header: the shown texts of their cells, trimmed, row by row.
-using Header = std::vector<QStringList>;
-
-Header HeaderOf(const uno::Reference<sheet::XSpreadsheet>& sheet, sal_Int32 rows,
-                sal_Int32 lastColumn) {
-    Header header = shaping::CellTexts(
-        Wrap(sheet),
-        {.StartColumn = 0, .StartRow = 0, .EndColumn = lastColumn, .EndRow = rows - 1});
-    for (QStringList& row : header) {
-        for (QString& text : row) text = text.trimmed();
-    }
-    return header;
-}
-
-// The columns a header names: up to its last cell that says anything.
-int WidthOf(const Header& header) {
-    int width = 0;
-    for (const QStringList& row : header) {
-        for (int c = int(row.size()); c > width; --c) {
-            if (!row.at(c - 1).isEmpty()) {
-                width = c;
-                break;
-            }
-        }
-    }
-    return width;
-}
-
-// A header as a user reads it: "Month, Units", its rows apart by "; ".
-QString Shown(const Header& header) {
-    const int width = WidthOf(header);
-    QStringList lines;
-    for (const QStringList& row : header) lines << QStringList(row.mid(0, width)).join(", ");
-    return lines.join(QStringLiteral("; "));
-}
-
-// True when the first `columns` columns of the two headers say the same, case aside.
-bool SameColumns(const Header& a, const Header& b, int columns) {
-    for (std::size_t r = 0; r < a.size() && r < b.size(); ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QString x = c < a[r].size() ? a[r][c] : QString();
-            const QString y = c < b[r].size() ? b[r][c] : QString();
-            if (x.compare(y, Qt::CaseInsensitive) != 0) return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 SuiteRef UnoOfficeSuite::OpenToChange(const SuiteRef& desktop, const QString& url) {
@@ -151,16 +103,23 @@ QString UnoOfficeSuite::FilterOf(const SuiteRef& document) {
     });
 }
 
-std::vector<QStringList> UnoOfficeSuite::HeaderRowsOf(const SuiteRef& document,
-                                                      const QString& sheetName, std::int32_t rows) {
-    return Translate("HeaderRowsOf", [&] {
+SheetTop UnoOfficeSuite::TopOfSheet(const SuiteRef& document, const QString& sheetName,
+                                    std::int32_t rows) {
+    return Translate("TopOfSheet", [&] {
         const uno::Reference<sheet::XSpreadsheets> sheets =
             As<sheet::XSpreadsheetDocument>(document, "document")->getSheets();
         const sal_Int32 number = SheetNumber(sheets, sheetName);
-        if (number < 0 || rows <= 0) return Header();
+        if (number < 0) return SheetTop();
         const uno::Reference<sheet::XSpreadsheet> sheet = SheetAt(sheets, number);
-        if (RowBelowData(sheet) == 0) return Header();
-        return HeaderOf(sheet, rows, sheetareas::UsedArea(sheet).EndColumn);
+        SheetTop top{.Name = SheetName(sheet)};
+        if (rows > 0 && RowBelowData(sheet) > 0) {
+            top.Rows =
+                shaping::CellTexts(Wrap(sheet), {.StartColumn = 0,
+                                                 .StartRow = 0,
+                                                 .EndColumn = sheetareas::UsedArea(sheet).EndColumn,
+                                                 .EndRow = rows - 1});
+        }
+        return top;
     });
 }
 
@@ -182,26 +141,10 @@ RowsAdded UnoOfficeSuite::AddJoinedRows(const SuiteRef& joined, const SuiteRef& 
         const uno::Reference<sheet::XSpreadsheet> joinedSheet = SheetAt(source->getSheets(), 0);
         const table::CellRangeAddress block =
             sheetareas::MergedExtent(joinedSheet, sheetareas::UsedArea(joinedSheet));
-        // The sheet's own header is at its top already; the joined one is left out, and only
-        // the cells of columns it adds are taken over.
-        int sharedColumns = 0, joinedColumns = 0;
-        if (added.Row > 0 && adding.HeaderRows > 0) {
-            const sal_Int32 lastColumn =
-                std::max(block.EndColumn, sheetareas::UsedArea(destination).EndColumn);
-            const Header joinedHeader = HeaderOf(joinedSheet, adding.HeaderRows, lastColumn);
-            const Header sheetHeader = HeaderOf(destination, adding.HeaderRows, lastColumn);
-            sharedColumns = WidthOf(sheetHeader);
-            joinedColumns = WidthOf(joinedHeader);
-            const bool adds = adding.NewColumns && joinedColumns > sharedColumns;
-            if (!SameColumns(joinedHeader, sheetHeader, adds ? sharedColumns : lastColumn + 1)) {
-                added.JoinedHeader = Shown(joinedHeader);
-                added.SheetHeader = Shown(sheetHeader);
-                return added;
-            }
-            added.HeaderRowsLeftOut = std::min(adding.HeaderRows, block.EndRow + 1);
-            if (!adds) joinedColumns = sharedColumns;
-        }
-        const sal_Int32 firstRow = added.HeaderRowsLeftOut;
+        // The rows left out: the joined header, under the sheet's own.
+        const sal_Int32 firstRow =
+            added.Row > 0 ? std::min(adding.LeaveOutRows, block.EndRow + 1) : 0;
+        added.HeaderRowsLeftOut = firstRow;
         added.Rows = qint64(block.EndRow) + 1 - firstRow;
         added.Columns = qint64(block.EndColumn) + 1;
         if (added.Rows == 0) return added;
@@ -223,17 +166,17 @@ RowsAdded UnoOfficeSuite::AddJoinedRows(const SuiteRef& joined, const SuiteRef& 
         if (const sal_Int32 days = datesystems::DaysToAdd(source, target); days != 0)
             datesystems::MoveDates(target, block, 0, days, adding.MayCalculate);
 
-        const std::vector<rowvisibility::RowSpan> hidden =
-            shaping::HiddenRows(brought, firstRow, block.EndRow);
+        const std::vector<rowvisibility::RowSpan> hidden = rowvisibility::HiddenRows(
+            brought, table::CellRangeAddress(0, 0, firstRow, block.EndColumn, block.EndRow));
         std::vector<sal_Int32> widths = sheetareas::ColumnWidths(brought, block.EndColumn);
         const std::vector<sal_Int32> had = sheetareas::ColumnWidths(destination, block.EndColumn);
         for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], had[c]);
         const uno::Reference<sheet::XCellRangeMovement> movement(brought, uno::UNO_QUERY_THROW);
         const sal_Int16 at = sal_Int16(number + 1);
-        if (joinedColumns > sharedColumns) {
-            movement->copyRange(
-                table::CellAddress(at, sharedColumns, 0),
-                table::CellRangeAddress(0, sharedColumns, 0, joinedColumns - 1, firstRow - 1));
+        if (firstRow > 0 && adding.NewColumnsTo > adding.NewColumnsFrom) {
+            movement->copyRange(table::CellAddress(at, adding.NewColumnsFrom, 0),
+                                table::CellRangeAddress(0, adding.NewColumnsFrom, 0,
+                                                        adding.NewColumnsTo - 1, firstRow - 1));
         }
         table::CellRangeAddress moved = block;
         moved.Sheet = 0;

@@ -137,32 +137,6 @@ void FormulasToValues(const SuiteRef& sheet) {
     for (const auto& [cell, formula] : errors) cell->setFormula(formula);
 }
 
-std::vector<rowvisibility::RowSpan> HiddenRows(const uno::Reference<sheet::XSpreadsheet>& sheet,
-                                               sal_Int32 firstRow, sal_Int32 lastRow) {
-    const auto visible =
-        uno::Reference<sheet::XCellRangesQuery>(
-            sheet->getCellRangeByPosition(0, firstRow, 0, lastRow), uno::UNO_QUERY_THROW)
-            ->queryVisibleCells();
-    std::vector<bool> shown(std::size_t(lastRow - firstRow + 1), false);
-    if (visible.is()) {
-        for (const table::CellRangeAddress& a : visible->getRangeAddresses()) {
-            for (sal_Int32 r = std::max(a.StartRow, firstRow); r <= std::min(a.EndRow, lastRow);
-                 ++r)
-                shown[std::size_t(r - firstRow)] = true;
-        }
-    }
-    std::vector<rowvisibility::RowSpan> hidden;
-    for (std::size_t r = 0; r < shown.size(); ++r) {
-        if (shown[r]) continue;
-        if (!hidden.empty() && hidden.back().Last == sal_Int32(r) - 1) {
-            hidden.back().Last = sal_Int32(r);
-        } else {
-            hidden.push_back({sal_Int32(r), sal_Int32(r)});
-        }
-    }
-    return hidden;
-}
-
 void SplitIntoSheets(const SuiteRef& document,
                      const std::vector<std::pair<QString, CellRangeAddress>>& parts) {
     const auto spreadsheet = As<sheet::XSpreadsheetDocument>(document, "document");
@@ -182,8 +156,9 @@ void SplitIntoSheets(const SuiteRef& document,
             uno::Reference<sheet::XSpreadsheet>(byIndex->getByIndex(at), uno::UNO_QUERY_THROW),
             std::vector<sal_Int32>(widths.begin(), widths.begin() + range.EndColumn + 1));
         // A move leaves the rows' visibility behind: rows hidden in the block stay hidden.
-        const std::vector<rowvisibility::RowSpan> hidden =
-            HiddenRows(joined, range.StartRow, range.EndRow);
+        const std::vector<rowvisibility::RowSpan> hidden = rowvisibility::HiddenRows(
+            joined, table::CellRangeAddress(0, range.StartColumn, range.StartRow, range.EndColumn,
+                                            range.EndRow));
         movement->moveRange(table::CellAddress(at, 0, 0),
                             table::CellRangeAddress(0, range.StartColumn, range.StartRow,
                                                     range.EndColumn, range.EndRow));

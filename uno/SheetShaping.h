@@ -35,11 +35,6 @@ void FillText(const SuiteRef& sheet, std::int32_t column, std::int32_t firstRow,
 /// Replaces every formula of the sheet by its value.
 void FormulasToValues(const SuiteRef& sheet);
 
-/// The rows from `firstRow` to `lastRow` of the sheet that are hidden, counted from `firstRow`.
-std::vector<rowvisibility::RowSpan> HiddenRows(
-    const css::uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 firstRow,
-    sal_Int32 lastRow);
-
 /// Moves each range of the document's first sheet into a new sheet of its own, then removes
 /// the first sheet.
 void SplitIntoSheets(const SuiteRef& document,

@@ -114,8 +114,8 @@ public:
                     const QString& filterOptions) override;
     SuiteRef OpenToChange(const SuiteRef& desktop, const QString& url) override;
     QString FilterOf(const SuiteRef& document) override;
-    std::vector<QStringList> HeaderRowsOf(const SuiteRef& document, const QString& sheetName,
-                                          std::int32_t rows) override;
+    SheetTop TopOfSheet(const SuiteRef& document, const QString& sheetName,
+                        std::int32_t rows) override;
     RowsAdded AddJoinedRows(const SuiteRef& joined, const SuiteRef& document,
                             const AddingRows& adding) override;
 

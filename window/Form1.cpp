@@ -20,6 +20,7 @@
 #include "base/ProgressText.h"
 #include "base/ReportLocations.h"
 #include "base/RunTimeError.h"
+#include "engine/JoinOutcome.h"
 #include "engine/StoredShaping.h"
 #include "filelist/AddFilesDialog.h"
 #include "filelist/ListCommands.h"
@@ -249,15 +250,11 @@ void Form1::OpenGivenFiles(const QStringList& paths) {
     }
     ListView1_OLEDragDrop(paths);
     if (missing.isEmpty()) return;
-    constexpr int Named = 10;
-    QString names = QStringList(missing.mid(0, Named)).join(QStringLiteral("\r"));
-    if (missing.size() > Named)
-        names += QStringLiteral("\rand %1 more").arg(missing.size() - Named);
     services_.Boxes.Notice(
         (missing.size() == 1
              ? QStringLiteral("This file was not found and was not added:\r\r")
              : QStringLiteral("These files were not found and were not added:\r\r")) +
-        names);
+        FirstNames(missing, 10, QStringLiteral("\r"), QStringLiteral("\r")));
 }
 
 void Form1::PushButton1_Click() {

@@ -11,16 +11,6 @@
 
 namespace tessaly {
 
-/// What became of the files of one command.
-struct JoinTotals {
-    int Files = 0;
-    int Joined = 0;
-    int Failed = 0;
-    int Skipped = 0;
-    qint64 Sheets = 0;
-    qint64 Rows = 0;
-};
-
 /// 60132 as "60,132".
 QString WithThousands(qint64 number);
 

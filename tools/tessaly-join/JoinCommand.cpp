@@ -148,15 +148,20 @@ void NothingWrittenOf(CommandRecord& record, const QString& reason) {
 QString AddTo(OfficeSuite& suite, DocumentStore& store, const SuiteRef& joined,
               const JoinArguments& job, const OutputToAddTo& addTo, CommandRecord& record,
               QString& addedLine) {
+    const UnderHeader header =
+        FitUnderHeader(addTo.Top(), store.TopOfSheet(joined, {}, job.Shaping.HeaderRows),
+                       job.Shaping.HeaderRows, job.Shaping.MatchColumns, job.Output);
+    if (!header.Refused.isEmpty()) return header.Refused;
     const SuiteRef sheet = suite.getByIndex(suite.Sheets(joined), 0);
     const RowsAdded added = store.AddJoinedRows(
         joined, addTo.Document(),
         {.Sheet = job.ToSheet,
-         .HeaderRows = job.Shaping.HeaderRows,
+         .LeaveOutRows = header.LeaveOut,
+         .NewColumnsFrom = header.NewFrom,
+         .NewColumnsTo = header.NewTo,
          .MaxRows = job.Format.MaxRows,
          .MaxColumns = job.Format.MaxColumns,
-         .MayCalculate = suite.FindFormula(sheet, FormulasReachingOut).isEmpty(),
-         .NewColumns = job.Shaping.MatchColumns});
+         .MayCalculate = suite.FindFormula(sheet, FormulasReachingOut).isEmpty()});
     if (!added.Added) return NotAddedReason(added, job.Output);
     if (const QString changed = addTo.ChangedSince(); !changed.isEmpty()) return changed;
     MoveBlocksTo(record, added);
@@ -276,9 +281,11 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate,
     }
     // OUTPUT is opened before any input: a file that cannot take the rows fails the run at once.
     std::unique_ptr<OutputToAddTo> addTo;
+    JoinArguments run = job;
     if (job.Append) {
         try {
-            addTo = std::make_unique<OutputToAddTo>(suite, suite, job.Output);
+            addTo = std::make_unique<OutputToAddTo>(suite, suite, job.Output, job.ToSheet,
+                                                    job.Shaping.HeaderRows);
         } catch (const RunTimeError& e) {
             err << "tessaly-join: " << e.Description() << "; nothing was written, "
                 << ShellQuoted(job.Output) << " is left as it was\n";
@@ -286,28 +293,12 @@ int JoinFiles(const JoinArguments& job, CommandRecord& record, OutputGate* gate,
             session->Shutdown();
             return JoinExit::NothingWritten;
         }
-    }
-    // Matched columns go under the columns of the sheet the rows are added to; a text table is
-    // written again with the separator and character set it has.
-    JoinArguments run = job;
-    if (addTo) {
+        // A text table is written again with the separator and character set it has; matched
+        // columns go under the columns of the sheet the rows are added to.
         if (const QString options = TextExportOptions(job.Output, job.TextEncoding);
             !options.isEmpty())
             run.Format.FilterOptions = options;
-    }
-    if (addTo && job.Shaping.MatchColumns) {
-        try {
-            run.Shaping.KnownHeader =
-                suite.HeaderRowsOf(addTo->Document(), job.ToSheet, job.Shaping.HeaderRows);
-        } catch (const RunTimeError& e) {
-            err << "tessaly-join: cannot read the header of " << ShellQuoted(job.Output) << ": "
-                << e.Description() << "; nothing was written, " << ShellQuoted(job.Output)
-                << " is left as it was\n";
-            FailAll(record, runFiles, QStringLiteral("not joined: %1").arg(e.Description()));
-            addTo.reset();
-            session->Shutdown();
-            return JoinExit::NothingWritten;
-        }
+        if (job.Shaping.MatchColumns) run.Shaping.KnownHeader = addTo->Top().Rows;
     }
     TellWithoutSheetMover(suite, job, err);
     const int exitCode =

@@ -221,27 +221,15 @@ OptionWords SplitOptions(const QStringList& arguments) {
     return words;
 }
 
-// More rows than a sheet has would only mean every row; bounded, no sum of counts can overflow.
-constexpr int SheetRows = 1048576;
-
 // A count of rows: a whole number from 0 to a sheet's rows.
 std::optional<int> RowCount(const QString& text) {
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     bool ok = false;
     const qint64 count = text.toLongLong(&ok);
-    if (!digits.match(text).hasMatch() || !ok || count > SheetRows) return std::nullopt;
+    // More rows than a sheet has would only mean every row; bounded, no sum of counts can
+    // overflow.
+    if (!digits.match(text).hasMatch() || !ok || count > SheetRowCount) return std::nullopt;
     return int(count);
-}
-
-// What the suite refuses in a sheet's name; empty for a name it takes.
-QString BadSheetName(const QString& name) {
-    if (name.trimmed().isEmpty()) return QStringLiteral("a sheet needs a name");
-    static const QRegularExpression refused(QStringLiteral("[\\[\\]*?:/\\\\]"));
-    if (refused.match(name).hasMatch())
-        return QStringLiteral("a sheet's name holds none of [ ] * ? : / \\");
-    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
-        return QStringLiteral("a sheet's name neither starts nor ends with '");
-    return {};
 }
 
 }  // namespace
@@ -365,7 +353,7 @@ JoinArguments ParseJoinArguments(const QStringList& arguments, QIODevice* standa
     if (words.Has("to-sheet")) {
         if (!parsed.Append) return fail(QStringLiteral("--to-sheet goes with --append"));
         parsed.ToSheet = words.Value("to-sheet");
-        if (const QString bad = BadSheetName(parsed.ToSheet); !bad.isEmpty())
+        if (const QString bad = SheetNameProblem(parsed.ToSheet); !bad.isEmpty())
             return fail(QStringLiteral("--to-sheet: %1").arg(bad));
     }
     // Each block in a sheet of its own makes new sheets; adding goes below one sheet's data.
@@ -482,9 +470,10 @@ QString CheckJoinArguments(JoinArguments& arguments, ErrorReport& report) {
             return QStringLiteral("a .csv file holds one sheet: --to-sheet does not go with it");
         // Longer names are cut short in these formats.
         if ((extension == QLatin1String("xlsx") || extension == QLatin1String("xls")) &&
-            arguments.ToSheet.size() > 31) {
-            return QStringLiteral("--to-sheet: a .%1 file keeps 31 characters of a sheet's name")
-                .arg(extension);
+            arguments.ToSheet.size() > KeptSheetNameLength) {
+            return QStringLiteral("--to-sheet: a .%1 file keeps %2 characters of a sheet's name")
+                .arg(extension)
+                .arg(KeptSheetNameLength);
         }
         if (const QString refused = NotToAddTo(output); !refused.isEmpty()) return refused;
     }

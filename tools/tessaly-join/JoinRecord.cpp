@@ -10,26 +10,7 @@
 
 namespace tessaly {
 
-JoinTotals TotalsOf(const CommandRecord& record) {
-    JoinTotals totals;
-    totals.Files = int(record.Files.size());
-    for (const InputOutcome& file : record.Files) {
-        switch (file.Result) {
-            case InputOutcome::Status::Joined:
-                ++totals.Joined;
-                break;
-            case InputOutcome::Status::Failed:
-                ++totals.Failed;
-                break;
-            case InputOutcome::Status::Skipped:
-                ++totals.Skipped;
-                break;
-        }
-        totals.Sheets += qint64(file.Blocks.size());
-        for (const PlacedBlock& block : file.Blocks) totals.Rows += block.Rows;
-    }
-    return totals;
-}
+JoinTotals TotalsOf(const CommandRecord& record) { return TotalsOf(record.Files); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "base/MissingFile.h"
 #include "engine/FileUrl.h"
+#include "engine/JoinShaping.h"
 #include "tools/tessaly-join/ConsoleOutput.h"
 #include "tools/tessaly-join/OutputFile.h"
 
@@ -57,7 +58,8 @@ QString NotToAddTo(const QString& output) {
     return {};
 }
 
-OutputToAddTo::OutputToAddTo(OfficeSuite& suite, DocumentStore& store, const QString& output)
+OutputToAddTo::OutputToAddTo(OfficeSuite& suite, DocumentStore& store, const QString& output,
+                             const QString& sheetName, std::int32_t headerRows)
     : suite_(suite),
       output_(output),
       folder_(QDir::tempPath() + QStringLiteral("/tessaly-join-XXXXXX")) {
@@ -89,6 +91,7 @@ OutputToAddTo::OutputToAddTo(OfficeSuite& suite, DocumentStore& store, const QSt
                                "it the name of its format")
                     .arg(QFileInfo(output).suffix().toLower(), FormatName(inside)));
         }
+        top_ = store.TopOfSheet(document_, sheetName, headerRows);
     } catch (const SuiteLostError&) {
         throw;
     } catch (const RunTimeError& e) {
@@ -128,12 +131,6 @@ QString OutputToAddTo::ChangedSince() const {
 QString NotAddedReason(const RowsAdded& added, const QString& output) {
     const QString sheet =
         QStringLiteral("sheet \"%1\" of %2").arg(added.Sheet, ShellQuoted(output));
-    if (!added.JoinedHeader.isEmpty() || !added.SheetHeader.isEmpty()) {
-        return QStringLiteral(
-                   "the joined header \"%1\" is not the header of %2 (\"%3\"), and its rows "
-                   "would go under columns that say otherwise")
-            .arg(added.JoinedHeader, sheet, added.SheetHeader);
-    }
     if (added.Rows == 0) {
         return QStringLiteral("the joined sheet holds no row below its header to add to %1")
             .arg(sheet);
@@ -144,6 +141,53 @@ QString NotAddedReason(const RowsAdded& added, const QString& output) {
     }
     return QStringLiteral("the joined sheet has %1, more than a sheet of %2 holds")
         .arg(Counted(added.Columns, "column", "columns"), ShellQuoted(output));
+}
+
+namespace {
+
+// A header as a user reads it: "Month, Units", its rows apart by "; ".
+QString Shown(const std::vector<QStringList>& header) {
+    const std::int32_t width = HeaderWidth(header);
+    QStringList lines;
+    for (const QStringList& row : header) {
+        QStringList cells;
+        for (const QString& cell : row.mid(0, width)) cells << cell.trimmed();
+        lines << cells.join(QStringLiteral(", "));
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+// True when the first `columns` columns of the two headers say the same, case and spaces aside.
+bool SameColumns(const std::vector<QStringList>& a, const std::vector<QStringList>& b,
+                 std::int32_t columns) {
+    for (std::size_t r = 0; r < a.size() && r < b.size(); ++r) {
+        for (std::int32_t c = 0; c < columns; ++c) {
+            const QString x = c < a[r].size() ? a[r][c].trimmed() : QString();
+            const QString y = c < b[r].size() ? b[r][c].trimmed() : QString();
+            if (x.compare(y, Qt::CaseInsensitive) != 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+UnderHeader FitUnderHeader(const SheetTop& sheet, const SheetTop& joined, std::int32_t headerRows,
+                           bool newColumns, const QString& output) {
+    // An empty sheet, or none yet, takes the joined header as its own.
+    if (sheet.Rows.empty() || headerRows <= 0) return {};
+    const std::int32_t shared = HeaderWidth(sheet.Rows);
+    const std::int32_t named = HeaderWidth(joined.Rows);
+    const bool adds = newColumns && named > shared;
+    if (!SameColumns(joined.Rows, sheet.Rows, adds ? shared : std::max(shared, named))) {
+        return {
+            .Refused =
+                QStringLiteral("the joined header \"%1\" is not the header of sheet \"%2\" "
+                               "of %3 (\"%4\"), and its rows would go under columns that "
+                               "say otherwise")
+                    .arg(Shown(joined.Rows), sheet.Name, ShellQuoted(output), Shown(sheet.Rows))};
+    }
+    return {.LeaveOut = headerRows, .NewFrom = shared, .NewTo = adds ? named : shared};
 }
 
 void MoveBlocksTo(CommandRecord& record, const RowsAdded& added) {

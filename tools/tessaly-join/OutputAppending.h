@@ -19,15 +19,19 @@ QString NotToAddTo(const QString& output);
 /// OUTPUT itself is only ever replaced, in one step, once the rows are in the copy.
 class OutputToAddTo {
 public:
-    /// Copies OUTPUT and opens the copy; throws RunTimeError saying why OUTPUT cannot be added
-    /// to.
-    OutputToAddTo(OfficeSuite& suite, DocumentStore& store, const QString& output);
+    /// Copies OUTPUT, opens the copy and reads the first `headerRows` rows of its sheet
+    /// `sheetName` (its first sheet when empty); throws RunTimeError saying why OUTPUT cannot be
+    /// added to.
+    OutputToAddTo(OfficeSuite& suite, DocumentStore& store, const QString& output,
+                  const QString& sheetName, std::int32_t headerRows);
     /// Closes the copy.
     ~OutputToAddTo();
     OutputToAddTo(const OutputToAddTo&) = delete;
     OutputToAddTo& operator=(const OutputToAddTo&) = delete;
 
     const SuiteRef& Document() const { return document_; }
+    /// The top of the sheet the rows go to, as it was opened: its header, when it has rows.
+    const SheetTop& Top() const { return top_; }
     /// Why OUTPUT may not be replaced now: it was changed or replaced since it was copied.
     /// Empty when it may.
     QString ChangedSince() const;
@@ -38,7 +42,27 @@ private:
     QTemporaryDir folder_;
     struct stat copied_ {};
     SuiteRef document_;
+    SheetTop top_;
 };
+
+/// How the joined rows go under the header of the sheet they are added to.
+struct UnderHeader {
+    /// The rows at the top of the joined sheet left out, the sheet having that header already;
+    /// and the columns (from, to before) whose header cells are taken over, which the sheet's
+    /// header lacks.
+    std::int32_t LeaveOut = 0;
+    std::int32_t NewFrom = 0;
+    std::int32_t NewTo = 0;
+    /// Why they do not go under it: the headers say otherwise. Empty when they do.
+    QString Refused = {};
+};
+
+/// How rows under the joined header `joined` go under the `headerRows` header rows of the sheet
+/// of OUTPUT whose top is `sheet`: below it when it says the same as the joined header (case
+/// and spaces aside), or, with `newColumns` (matched columns), when the joined header starts
+/// with what it says and names more columns at its right.
+UnderHeader FitUnderHeader(const SheetTop& sheet, const SheetTop& joined, std::int32_t headerRows,
+                           bool newColumns, const QString& output);
 
 /// Why the joined rows were not added, in plain words.
 QString NotAddedReason(const RowsAdded& added, const QString& output);

@@ -54,17 +54,20 @@ void SetHidden(const uno::Reference<sheet::XSpreadsheet>& sheet, const RowSpan& 
         ->setPropertyValue("IsVisible", uno::Any(false));
 }
 
-// The hidden rows of `block` (from A1): the visible cells come as ranges, and a row that none
-// of them reaches is hidden.
+}  // namespace
+
 std::vector<RowSpan> HiddenRows(const uno::Reference<sheet::XSpreadsheet>& sheet,
                                 const table::CellRangeAddress& block) {
+    // The visible cells come as ranges, and a row that none of them reaches is hidden.
     const uno::Reference<sheet::XCellRangesQuery> area(
-        sheet->getCellRangeByPosition(0, 0, block.EndColumn, block.EndRow), uno::UNO_QUERY_THROW);
+        sheet->getCellRangeByPosition(block.StartColumn, block.StartRow, block.EndColumn,
+                                      block.EndRow),
+        uno::UNO_QUERY_THROW);
     std::vector<RowSpan> visible;
     const uno::Reference<sheet::XSheetCellRanges> shown = area->queryVisibleCells();
     if (shown.is()) {
         for (const table::CellRangeAddress& range : shown->getRangeAddresses())
-            visible.push_back({range.StartRow, range.EndRow});
+            visible.push_back({range.StartRow - block.StartRow, range.EndRow - block.StartRow});
     }
     std::sort(visible.begin(), visible.end(),
               [](const RowSpan& a, const RowSpan& b) { return a.First < b.First; });
@@ -74,11 +77,10 @@ std::vector<RowSpan> HiddenRows(const uno::Reference<sheet::XSpreadsheet>& sheet
         if (span.First > next) hidden.push_back({next, span.First - 1});
         next = std::max(next, span.Last + 1);
     }
-    if (next <= block.EndRow) hidden.push_back({next, block.EndRow});
+    const sal_Int32 last = block.EndRow - block.StartRow;
+    if (next <= last) hidden.push_back({next, last});
     return hidden;
 }
-
-}  // namespace
 
 void HideRows(const uno::Reference<sheet::XSpreadsheet>& target, const std::vector<RowSpan>& hidden,
               sal_Int32 row) {
@@ -91,7 +93,8 @@ std::vector<RowSpan> ShowEveryRow(const uno::Reference<sheet::XSpreadsheetDocume
                                                          uno::UNO_QUERY_THROW);
     const uno::Reference<sheet::XSpreadsheet> spreadsheet(sheets->getByIndex(sheet),
                                                           uno::UNO_QUERY_THROW);
-    const std::vector<RowSpan> hidden = HiddenRows(spreadsheet, block);
+    const std::vector<RowSpan> hidden = HiddenRows(
+        spreadsheet, table::CellRangeAddress(block.Sheet, 0, 0, block.EndColumn, block.EndRow));
     if (hidden.empty()) return hidden;
     const auto ranges = FilteringRanges(document, sheet);
     if (ranges.empty()) return hidden;

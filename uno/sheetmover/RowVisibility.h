@@ -17,6 +17,11 @@ struct RowSpan {
     sal_Int32 Last = 0;
 };
 
+/// The rows of `block` that are hidden, by hand, by grouping or by a filter, counted from its
+/// first row.
+std::vector<RowSpan> HiddenRows(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet,
+                                const css::table::CellRangeAddress& block);
+
 /// Shows every row of `block` (from A1) of the sheet at `sheet` that a filter hides (of its
 /// named and unnamed database ranges), so that a copy takes every row; gives the rows of the
 /// block hidden otherwise, by hand or by grouping, which a paste shows. Meant for an input
